@@ -1,0 +1,36 @@
+#include "app/Application.h"
+
+#include "app/MessageBox.h"
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Handlers connect through Guarded(); this catches what escapes anything else.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowStandardError(error);
+    }
+    return false;
+}
+
+QString TApplication::StandardErrorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void TApplication::ShowStandardError(const std::exception& error)
+{
+    ShowStandardError(QString::fromLocal8Bit(error.what()));
+}
+
+void TApplication::ShowStandardError(const QString& message)
+{
+    ShowErrorBox(QApplication::activeWindow(), QString::fromLatin1(kApplicationTitle), StandardErrorText(message));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// Console capture: runs one console program with standard output and standard
+// error merged into one stream and nothing written to its standard input,
+// splits what it prints into lines as the bytes arrive, hands them to the
+// output target on the UI thread in batches, and reports once when the program
+// has ended and its last line has been delivered.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class TLineSink;
+
+// Thrown by Execute when the program cannot be started; the text is the
+// command line followed by " doesn't exist.".
+class TCreateProcessError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TDosCommand : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TDosCommand(QObject* parent = nullptr);
+    ~TDosCommand() override;  // a program still running is killed
+
+    // Program and arguments separated by blanks; no shell is involved. A bare
+    // program name is taken from WorkingDirectory and run by absolute path.
+    QString CommandLine;
+    bool InputToOutput = false;       // echo of standard input; nothing is ever written to it
+    int MaxTimeAfterBeginning = 0;    // seconds; 0 switches the limit off
+    int MaxTimeAfterLastOutput = 0;   // seconds since the last line end; 0 switches it off
+    QString WorkingDirectory;         // the program's working directory
+    TLineSink* OutputLines = nullptr; // output target; lines are dropped while it is null
+    // Called once per run on the UI thread, after the last line, with this object as sender.
+    std::function<void(QObject* sender)> OnTerminated;
+
+    // Starts the program and returns at once. An empty CommandLine does nothing.
+    // Throws TCreateProcessError when the program cannot be started.
+    void Execute();
+
+    bool IsRunning() const;
+
+    // Kills a running program without calling OnTerminated.
+    void Stop();
+
+private:
+    class Run;
+    std::unique_ptr<Run> m_run;
+};

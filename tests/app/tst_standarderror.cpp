@@ -1,0 +1,106 @@
+#include "app/Application.h"
+#include "app/MessageBox.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <stdexcept>
+#include <vector>
+
+class TestStandardError : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fullStopRule_data();
+    void fullStopRule();
+    void guardedHandlerShowsBoxAndGoesOn();
+    void notifyCatchesWhatEscapesAnEvent();
+
+private:
+    std::vector<TMessageBoxRequest> m_boxes;
+};
+
+void TestStandardError::init()
+{
+    m_boxes.clear();
+    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+}
+
+void TestStandardError::cleanup()
+{
+    SetMessageBoxHandler({});
+}
+
+void TestStandardError::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("ends in a letter") << "Cannot open clipboard" << "Cannot open clipboard.";
+    QTest::newRow("ends in a full stop") << "Done." << "Done.";
+    QTest::newRow("ends in a digit") << "Code 5" << "Code 5.";
+    QTest::newRow("ends in a slash (above '.')") << "path/" << "path/.";
+    QTest::newRow("ends in a comma (below '.')") << "a," << "a,";
+    QTest::newRow("ends in a hyphen (below '.')") << "a-" << "a-";
+    QTest::newRow("ends in '!' (below '.')") << "Stop!" << "Stop!";
+    QTest::newRow("ends in a blank") << "x " << "x ";
+    QTest::newRow("ends in a quote (below '.')") << "file \"a\"" << "file \"a\"";
+    QTest::newRow("ends in a colon (above '.')") << "cause:" << "cause:.";
+    QTest::newRow("ends in non-ASCII") << QString::fromUtf8("caf\u00e9") << QString::fromUtf8("caf\u00e9.");
+}
+
+void TestStandardError::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(TApplication::StandardErrorText(message), shown);
+}
+
+void TestStandardError::guardedHandlerShowsBoxAndGoesOn()
+{
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+
+    bool ranAfter = false;
+    RunGuarded([] { throw std::runtime_error("Resource ARMas not found"); });
+    ranAfter = true;
+
+    QVERIFY(ranAfter);
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes[0].caption, QStringLiteral("Vendrel"));
+    QCOMPARE(m_boxes[0].text, QStringLiteral("Resource ARMas not found."));
+    QCOMPARE(m_boxes[0].owner, &window);
+}
+
+class ThrowingWidget : public QWidget {
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Stream write error");
+        return QWidget::event(event);
+    }
+};
+
+void TestStandardError::notifyCatchesWhatEscapesAnEvent()
+{
+    ThrowingWidget widget;
+    QEvent event(QEvent::User);
+    QVERIFY(!qApp->notify(&widget, &event));
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes[0].text, QStringLiteral("Stream write error."));
+    QCOMPARE(m_boxes[0].caption, QStringLiteral("Vendrel"));
+}
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    TestStandardError test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_standarderror.moc"
