@@ -98,10 +98,18 @@ std::optional<QDir> TCompilePipeline::PrepareWorkDirectory()
     if (m_workDir && QFileInfo(m_workDir->path()).isDir())
         return QDir(m_workDir->path());
 
-    auto workDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vendrel-XXXXXX"));
+    // An empty temporary path means the folder named by TMPDIR does not exist;
+    // the template must then not fall back to the root folder.
+    const QString tempRoot = QDir::tempPath();
+    if (tempRoot.isEmpty()) {
+        m_window.ShowErrorMessage(QStringLiteral("Cannot create a work directory in \"%1\". The folder does not exist")
+                                      .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR"))));
+        return std::nullopt;
+    }
+    auto workDir = std::make_unique<QTemporaryDir>(tempRoot + QStringLiteral("/vendrel-XXXXXX"));
     if (!workDir->isValid()) {
         m_window.ShowErrorMessage(QStringLiteral("Cannot create a work directory in \"%1\". %2")
-                                      .arg(QDir::toNativeSeparators(QDir::tempPath()), workDir->errorString()));
+                                      .arg(QDir::toNativeSeparators(tempRoot), workDir->errorString()));
         return std::nullopt;
     }
     m_workDir = std::move(workDir);
