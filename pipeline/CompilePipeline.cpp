@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -45,13 +44,18 @@ bool IsExistingFile(const QString& path)
     return info.exists() && !info.isDir();
 }
 
-void WriteSource(const QString& path, const QByteArray& source)
+// A plain write, not a QSaveFile: src.s lives for one compile, and the sync
+// to disk that a safe save ends with would cost more than the assembler.
+void WriteSource(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw TStepFailure("src.s cannot be created");
-    if (file.write(source) != source.size() || !file.commit())
+    if (!WriteWrappedSource(file, text))
         throw TStepFailure("src.s cannot be written");
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw TStepFailure("src.s cannot be closed");
 }
 
 }  // namespace
@@ -126,12 +130,13 @@ void TCompilePipeline::ConvertClick()
         return;
     }
 
-    QByteArray source;
+    QString source;
     try {
         StageTool(*m_resources, QStringLiteral("ARMas"), work->filePath(kAssemblerFile));
         StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work->filePath(kObjcopyFile));
         m_window.ErrorLines().ClearLines();
-        source = WrapSource(m_window.SourceText());
+        // The text is taken now; it is wrapped on its way into src.s.
+        source = m_window.SourceText();
     } catch (...) {
         // The error itself is the caller's to show; Compile must not stay off.
         m_window.SetCompileEnabled(true);

@@ -3,6 +3,7 @@
 void TPlainLineSink::ClearLines()
 {
     m_lines.clear();
+    m_text.clear();
 }
 
 void TPlainLineSink::ApplyLines(const QStringList& lines, bool replacesLast)
@@ -10,15 +11,17 @@ void TPlainLineSink::ApplyLines(const QStringList& lines, bool replacesLast)
     if (lines.isEmpty())
         return;
     auto first = lines.cbegin();
-    if (replacesLast && !m_lines.isEmpty())
+    if (replacesLast && !m_lines.isEmpty()) {
+        m_text.chop(m_lines.last().size());
+        m_text += *first;
         m_lines.last() = *first++;
-    for (; first != lines.cend(); ++first)
+    }
+    for (; first != lines.cend(); ++first) {
+        if (!m_lines.isEmpty())
+            m_text += QLatin1Char('\n');
+        m_text += *first;
         m_lines.append(*first);
-}
-
-QString TPlainLineSink::LinesText() const
-{
-    return m_lines.join(QLatin1Char('\n'));
+    }
 }
 
 TPlainWindowState::TPlainWindowState(QObject* parent)

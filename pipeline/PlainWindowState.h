@@ -14,13 +14,15 @@ class TPlainLineSink : public TLineSink {
 public:
     void ClearLines() override;
     void ApplyLines(const QStringList& lines, bool replacesLast) override;
-    // The lines joined by "\n", as an edit box gives its text.
-    QString LinesText() const override;
+    // The lines joined by "\n", as an edit box gives its text. Kept up to date
+    // as lines arrive, so that asking for it after 100,000 lines costs nothing.
+    QString LinesText() const override { return m_text; }
 
     const QStringList& Lines() const { return m_lines; }
 
 private:
     QStringList m_lines;
+    QString m_text;
 };
 
 class TPlainWindowState : public QObject, public TWindowState {

@@ -17,25 +17,33 @@ void TCliLineSink::ApplyLines(const QStringList& lines, bool replacesLast)
 {
     if (lines.isEmpty())
         return;
+    // One write per batch, not per line.
+    QByteArray printed;
     // Not replaced: the line held back was whole after all.
     if (m_holding && !replacesLast)
-        Print(Lines().last());
+        Append(printed, Lines().last());
     TPlainLineSink::ApplyLines(lines, replacesLast);
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-        Print(lines.at(i));
+        Append(printed, lines.at(i));
     m_holding = true;
+    if (!printed.isEmpty())
+        m_stream.write(printed);
 }
 
 void TCliLineSink::Flush()
 {
-    if (m_holding)
-        Print(Lines().last());
+    if (m_holding) {
+        QByteArray printed;
+        Append(printed, Lines().last());
+        m_stream.write(printed);
+    }
     m_holding = false;
 }
 
-void TCliLineSink::Print(const QString& line)
+void TCliLineSink::Append(QByteArray& printed, const QString& line)
 {
-    m_stream.write(line.toLocal8Bit().append('\n'));
+    printed += line.toLocal8Bit();
+    printed += '\n';
 }
 
 TCliWindowState::TCliWindowState(QIODevice& errorStream, QObject* parent)

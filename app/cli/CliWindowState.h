@@ -21,7 +21,7 @@ public:
     void Flush();
 
 private:
-    void Print(const QString& line);
+    static void Append(QByteArray& printed, const QString& line);
 
     QIODevice& m_stream;
     bool m_holding = false;

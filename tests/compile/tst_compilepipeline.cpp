@@ -80,8 +80,9 @@ private slots:
     void styleIsTakenWhenTheListingIsMade();
     void stagingFailures_data();
     void stagingFailures();
-    void toolGoneBeforeTheCheck_data();
-    void toolGoneBeforeTheCheck();
+    void workDirectoryChangedAfterStaging_data();
+    void workDirectoryChangedAfterStaging();
+    void sourceCannotBeWrittenToTheEnd();
     void failedAssemblerStart();
     void workDirectoryCannotBeMade_data();
     void workDirectoryCannotBeMade();
@@ -347,7 +348,7 @@ void TestCompilePipeline::stagingFailures()
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }
 
-void TestCompilePipeline::toolGoneBeforeTheCheck_data()
+void TestCompilePipeline::workDirectoryChangedAfterStaging_data()
 {
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<QString>("message");
@@ -361,9 +362,12 @@ void TestCompilePipeline::toolGoneBeforeTheCheck_data()
                                                        << "Could not find arm-eabi-as.exe" << QStringList{};
     QTest::newRow("a directory is not a file") << QStringList{"arm_as.exe/"} << "Could not find arm-eabi-as.exe"
                                                << QStringList{"arm_as.exe", "arm_objcopy.exe"};
+    // Past the checks: the failure handler removes the tools.
+    QTest::newRow("src.s cannot be created") << QStringList{"src.s/"} << "An error has occured"
+                                             << QStringList{"src.s"};
 }
 
-void TestCompilePipeline::toolGoneBeforeTheCheck()
+void TestCompilePipeline::workDirectoryChangedAfterStaging()
 {
     QFETCH(QStringList, removed);
     QFETCH(QString, message);
@@ -392,6 +396,32 @@ void TestCompilePipeline::toolGoneBeforeTheCheck()
     QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), left);
+}
+
+void TestCompilePipeline::sourceCannotBeWrittenToTheEnd()
+{
+    // Room for the larger tool, not for the source.
+    const qint64 limit = TTestToolResources().Find(QStringLiteral("ARMas"))->size() + 4096;
+    TPlainWindowState state;
+    state.SetSourceText(QString(static_cast<qsizetype>(limit), QLatin1Char(' ')) + QStringLiteral("\nmov r0, r1"));
+    state.SetOutputText(QStringLiteral("kept output"));
+    state.Errors().ApplyLines({QStringLiteral("line of the compile before")}, false);
+    TCompilePipeline pipeline(state);
+
+    TCompileRun run;
+    {
+        const TFileSizeLimit fileSizeLimit(static_cast<rlim_t>(limit));
+        QVERIFY(fileSizeLimit.IsActive());
+        run = RunCompile(pipeline, state);
+    }
+    QVERIFY(run.ended);
+    QCOMPARE(run.endings, 1);
+    QCOMPARE(run.escaped, QString());
+    QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
+    QCOMPARE(state.Errors().Lines(), QStringList());
+    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    QVERIFY(state.CompileEnabled());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }
 
 void TestCompilePipeline::failedAssemblerStart()

@@ -1,6 +1,42 @@
 #include "pipeline/SourceWrapper.h"
 
+#include <QBuffer>
+
 #include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+// Takes `capacity` bytes, then refuses more, as a full disk does.
+class TFullDevice final : public QIODevice {
+public:
+    explicit TFullDevice(qint64 capacity)
+        : m_capacity(capacity)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        const qint64 taken = std::min(size, m_capacity);
+        m_capacity -= taken;
+        return taken > 0 ? taken : -1;
+    }
+
+private:
+    qint64 m_capacity;
+};
+
+// Straight from the rules, all at once.
+QByteArray Reference(const QString& text)
+{
+    return QByteArray(kSourceHead) + text.toLocal8Bit().replace("\n", "\r\n") + QByteArray(kSourceTail);
+}
+
+}  // namespace
 
 class TestSourceWrapper : public QObject {
     Q_OBJECT
@@ -8,6 +44,10 @@ class TestSourceWrapper : public QObject {
 private slots:
     void wrapsInputText_data();
     void wrapsInputText();
+    void longInputIsWrittenInSlices_data();
+    void longInputIsWrittenInSlices();
+    void shortWriteIsReported_data();
+    void shortWriteIsReported();
 };
 
 void TestSourceWrapper::wrapsInputText_data()
@@ -40,6 +80,53 @@ void TestSourceWrapper::wrapsInputText()
     QFETCH(QString, input);
     QFETCH(QByteArray, source);
     QCOMPARE(WrapSource(input), source);
+}
+
+void TestSourceWrapper::longInputIsWrittenInSlices_data()
+{
+    QTest::addColumn<QString>("input");
+
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral(".word %1 @ \u00e9\n").arg(i);
+    QTest::newRow("20,000 lines") << lines;
+    // Slices are 16,384 characters long.
+    QTest::newRow("surrogate pair across a slice edge")
+        << QString(16383, QLatin1Char('a')) + QStringLiteral("\U0001F600\nb") + QString(20000, QLatin1Char('c'));
+    QTest::newRow("line break on a slice edge") << QString(16383, QLatin1Char('a')) + QStringLiteral("\n\nb");
+    QTest::newRow("exactly one slice") << QString(16383, QLatin1Char('a')) + QLatin1Char('\n');
+}
+
+void TestSourceWrapper::longInputIsWrittenInSlices()
+{
+    QFETCH(QString, input);
+    const QByteArray expected = Reference(input);
+    QByteArray written;
+    QBuffer buffer(&written);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(WriteWrappedSource(buffer, input));
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
+    QVERIFY(WrapSource(input) == expected);
+}
+
+void TestSourceWrapper::shortWriteIsReported_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    const qint64 size = Reference(QString(40000, QLatin1Char('x'))).size();
+    QTest::newRow("in the head") << qint64(10);
+    QTest::newRow("in the text") << qint64(20000);
+    QTest::newRow("in the tail") << size - 3;
+    QTest::newRow("one byte short") << size - 1;
+}
+
+void TestSourceWrapper::shortWriteIsReported()
+{
+    QFETCH(qint64, capacity);
+    TFullDevice device(capacity);
+    QVERIFY(!WriteWrappedSource(device, QString(40000, QLatin1Char('x'))));
+    TFullDevice roomy(capacity + 1000000);
+    QVERIFY(WriteWrappedSource(roomy, QString(40000, QLatin1Char('x'))));
 }
 
 QTEST_GUILESS_MAIN(TestSourceWrapper)
