@@ -11,7 +11,8 @@ TForm2::TForm2(QWidget* parent, TAboutFades fades)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TForm2>())
     , m_fades(std::move(fades))
-    , m_alpha([this] { QMetaObject::invokeMethod(this, "ApplyAlpha", Qt::QueuedConnection); }, m_fades.onAlphaSet)
+    , m_wakeUp(this)
+    , m_alpha([this] { m_wakeUp.Request(); }, m_fades.onAlphaSet)
 {
     ui->setupUi(this);
     // Each label is one line just as wide as its text, wherever its font comes from.
@@ -63,6 +64,15 @@ void TForm2::reject()
 {
 }
 
+bool TForm2::event(QEvent* event)
+{
+    if (event->type() == TWakeUp::EventType()) {
+        FadesWokeUs();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 void TForm2::closeEvent(QCloseEvent* event)
 {
     bool canClose = false;
@@ -72,22 +82,27 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 std::unique_ptr<fThread> TForm2::StartFadeThread()
 {
-    auto fade = std::make_unique<fThread>(
-        m_alpha, [this] { QMetaObject::invokeMethod(this, "FadeThreadEnded", Qt::QueuedConnection); });
+    auto fade = std::make_unique<fThread>(m_alpha, [this] { m_wakeUp.Request(); });
     fade->Start(m_fades.launch);
     return fade;
 }
 
-void TForm2::ApplyAlpha()
+void TForm2::FadesWokeUs()
 {
-    setWindowOpacity(m_alpha.TakeForShow() / 255.0);
-    FlushWindowSystemRequests();
-}
-
-void TForm2::FadeThreadEnded()
-{
+    m_wakeUp.Served();
+    ApplyAlpha();
     if (m_state == asClosePending && m_closeFade->Finished())
         LeaveClosePending();
+}
+
+void TForm2::ApplyAlpha()
+{
+    const std::uint8_t alpha = m_alpha.Read();
+    if (alpha == m_shownAlpha)
+        return;
+    m_shownAlpha = alpha;
+    setWindowOpacity(alpha / 255.0);
+    FlushWindowSystemRequests();
 }
 
 void TForm2::LeaveClosePending()

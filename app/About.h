@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WakeUp.h"
 #include "app/fadeThread.h"
 
 #include <QDialog>
@@ -48,11 +49,13 @@ public:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Q_INVOKABLE void ApplyAlpha();
-    Q_INVOKABLE void FadeThreadEnded();
+    // A fade thread has set the alpha value or ended.
+    void FadesWokeUs();
+    void ApplyAlpha();
 
     std::unique_ptr<fThread> StartFadeThread();
     void LeaveClosePending();
@@ -60,7 +63,9 @@ private:
 
     std::unique_ptr<Ui::TForm2> ui;
     TAboutFades m_fades;
+    TWakeUp m_wakeUp;
     TFadeAlpha m_alpha;
+    std::uint8_t m_shownAlpha = 0;
     TCloseState m_state = asOpen;
     // Runs from the first close request; its start is when that request came.
     QTimer m_closeLimit;

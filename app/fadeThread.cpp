@@ -29,16 +29,7 @@ void TFadeAlpha::Set(std::uint8_t value)
     if (m_observer)
         m_observer(value);
     m_value.store(value);
-    if (!m_showRequested.exchange(true))
-        m_requestShow();
-}
-
-std::uint8_t TFadeAlpha::TakeForShow() noexcept
-{
-    // Clear the flag before reading: a store that comes after the read then
-    // posts a request of its own, so the last value is never left unshown.
-    m_showRequested.store(false);
-    return m_value.load();
+    m_requestShow();
 }
 
 std::thread LaunchThread(std::function<void()> body)
@@ -60,6 +51,8 @@ fThread::~fThread()
 
 void fThread::Start(const TThreadLauncher& launch)
 {
+    if (m_thread.joinable())
+        throw std::logic_error("fThread::Start: already started");
     try {
         m_thread = launch([this] {
             Execute();

@@ -13,7 +13,8 @@
 class TFadeAlpha {
 public:
     // Asks the window's thread to bring its on-screen opacity to Read(). Runs on
-    // the fade thread, so it must only post the request, never wait for it.
+    // the fade thread, so it must only post the request, never wait for it; the
+    // window shows whatever value is stored when it gets to the request.
     using TShowRequest = std::function<void()>;
     // Sees every value that is set, on the thread that sets it, just before the
     // value is stored; so the order of the calls is the order of the stores.
@@ -23,17 +24,11 @@ public:
 
     std::uint8_t Read() const noexcept { return m_value.load(); }
 
-    // Stores the value and asks for it to be shown. While one request is still
-    // waiting to be served no other is posted: the window shows whatever value
-    // is stored when it gets to the request.
+    // Stores the value and asks for it to be shown.
     void Set(std::uint8_t value);
-
-    // For the window's thread, when it serves a request: the value to show.
-    std::uint8_t TakeForShow() noexcept;
 
 private:
     std::atomic<std::uint8_t> m_value{0};
-    std::atomic<bool> m_showRequested{false};
     TShowRequest m_requestShow;
     TSetObserver m_observer;
 };
@@ -58,8 +53,9 @@ public:
     fThread(const fThread&) = delete;
     fThread& operator=(const fThread&) = delete;
 
-    // Throws std::runtime_error "Thread creation error: <the system's text>"
-    // when the thread cannot be created; the object then stays suspended.
+    // Starts the thread; once only. Throws std::runtime_error "Thread creation
+    // error: <the system's text>" when the thread cannot be created; the object
+    // then stays suspended.
     void Start(const TThreadLauncher& launch);
 
     void Terminate() noexcept { m_terminated.store(true); }

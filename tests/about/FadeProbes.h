@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // Every alpha value set, in order. Fade threads append; the test reads.
 class TAlphaRecord {
@@ -23,21 +24,26 @@ public:
     {
         return [this](std::uint8_t value) {
             const std::lock_guard lock(m_mutex);
-            m_values.append(static_cast<char>(value));
+            m_values.push_back(value);
         };
     }
 
+    // A copy of its own: nothing of it is shared with the threads that append.
     QByteArray Values() const
     {
         const std::lock_guard lock(m_mutex);
-        return m_values;
+        return QByteArray(reinterpret_cast<const char*>(m_values.data()), static_cast<qsizetype>(m_values.size()));
     }
 
-    qsizetype Count() const { return Values().size(); }
+    qsizetype Count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return static_cast<qsizetype>(m_values.size());
+    }
 
 private:
     mutable std::mutex m_mutex;
-    QByteArray m_values;
+    std::vector<std::uint8_t> m_values;
 };
 
 // The values from `from` to `to` inclusive, one step at a time, as bytes.

@@ -41,6 +41,7 @@ class TestAbout : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -78,6 +79,28 @@ private:
     std::unique_ptr<QWidget> m_parent;
     std::vector<TMessageBoxRequest> m_boxes;
 };
+
+namespace {
+
+QtMessageHandler g_testMessageHandler = nullptr;
+
+// The offscreen platform keeps a window's opacity but cannot show it, and
+// says so on every fade step; that says nothing about this program.
+void DropOffscreenLimits(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("This plugin does not support setting window opacity")
+        || message == QLatin1String("This plugin does not support raise()"))
+        return;
+    g_testMessageHandler(type, context, message);
+}
+
+}  // namespace
+
+void TestAbout::initTestCase()
+{
+    // Installed here, in front of the handler that QTest has put in place.
+    g_testMessageHandler = qInstallMessageHandler(DropOffscreenLimits);
+}
 
 void TestAbout::init()
 {
@@ -442,17 +465,15 @@ void TestAbout::failedFirstThreadLeavesAlphaZero()
 
 void TestAbout::reopeningStartsAgainFromZero()
 {
-    const TForm2* previous = nullptr;
     for (int opening = 1; opening <= 2; ++opening) {
         TRig rig;
         auto form = std::make_unique<TForm2>(m_parent.get(), rig.Fades());
-        QVERIFY(form.get() != previous);
+        QCOMPARE(int(form->AlphaValue()), 0);
         QCOMPARE(form->windowOpacity(), 0.0);
         ShowAndWaitForFadeIn(*form, rig);
         QVERIFY(!form->close());
         QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 5000);
         QCOMPARE(rig.record.Values(), FadeInValues() + FadeOutValues());
-        previous = form.get();
     }
 }
 
@@ -534,25 +555,8 @@ void TestAbout::parentTakesNoInputWhileOpen()
     QCOMPARE(clicks.count(), 1);
 }
 
-namespace {
-
-QtMessageHandler g_defaultMessageHandler = nullptr;
-
-// The offscreen platform keeps a window's opacity but cannot show it, and
-// says so on every fade step; that says nothing about this program.
-void DropOffscreenLimits(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message == QLatin1String("This plugin does not support setting window opacity")
-        || message == QLatin1String("This plugin does not support raise()"))
-        return;
-    g_defaultMessageHandler(type, context, message);
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    g_defaultMessageHandler = qInstallMessageHandler(DropOffscreenLimits);
     TApplication app(argc, argv);
     TestAbout test;
     return QTest::qExec(&test, argc, argv);

@@ -35,7 +35,8 @@ private slots:
     void creationFailureNamesTheSystemsText();
     void destructionStopsAndWaits();
     void aFadeTakesAtLeastHalfASecond();
-    void showRequestsAreCoalesced();
+    void everyStoreAsksToBeShown();
+    void valueIsStoredBeforeTheRequest();
 };
 
 void TestFadeThread::startingAlphaChoosesTheDirection_data()
@@ -276,24 +277,28 @@ void TestFadeThread::aFadeTakesAtLeastHalfASecond()
     QVERIFY2(took >= 512ms, QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())));
 }
 
-void TestFadeThread::showRequestsAreCoalesced()
+void TestFadeThread::everyStoreAsksToBeShown()
 {
     TShowCounter window;
-    TFadeAlpha alpha(window.Request());
+    TAlphaRecord record;
+    TFadeAlpha alpha(window.Request(), record.Observer());
 
     alpha.Set(1);
     alpha.Set(2);
-    alpha.Set(3);
-    QCOMPARE(window.requests.load(), 1);  // nobody has served the first yet
-    QCOMPARE(int(alpha.TakeForShow()), 3);
+    alpha.Set(2);
+    QCOMPARE(window.requests.load(), 3);
+    QCOMPARE(record.Values(), QByteArray("\x01\x02\x02", 3));
+    QCOMPARE(int(alpha.Read()), 2);
+}
 
-    alpha.Set(4);
-    QCOMPARE(window.requests.load(), 2);  // served, so the next store asks again
-    alpha.Set(5);
-    QCOMPARE(window.requests.load(), 2);
-    QCOMPARE(int(alpha.TakeForShow()), 5);
-    QCOMPARE(int(alpha.TakeForShow()), 5);
-    QCOMPARE(window.requests.load(), 2);
+void TestFadeThread::valueIsStoredBeforeTheRequest()
+{
+    int seenByRequest = -1;
+    const TFadeAlpha* self = nullptr;
+    TFadeAlpha alpha([&] { seenByRequest = self->Read(); });
+    self = &alpha;
+    alpha.Set(9);
+    QCOMPARE(seenByRequest, 9);
 }
 
 QTEST_GUILESS_MAIN(TestFadeThread)
