@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/About.h"
 #include "app/Application.h"
 #include "app/EditActions.h"
 #include "app/ErrorJump.h"
@@ -108,6 +109,10 @@ void TForm1::bCopyClick(QObject* /*Sender*/)
 
 void TForm1::bAboutClick(QObject* /*Sender*/)
 {
+    // Made for one showing. exec() returns once its fade out has ended, and
+    // the window goes with this scope.
+    TForm2 Form2(this);
+    Form2.exec();
 }
 
 TDosCommand& TForm1::DosCommand1()

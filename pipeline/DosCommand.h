@@ -44,6 +44,7 @@ public:
     // Throws TCreateProcessError when the program cannot be started.
     void Execute();
 
+    // From a successful Execute until OnTerminated is called, or until Stop.
     bool IsRunning() const;
 
     // Kills a running program without calling OnTerminated.

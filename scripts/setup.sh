@@ -11,6 +11,7 @@ packages=(
     fonts-liberation              # metric twins of Courier New and friends
     binutils-mingw-w64-i686       # windres, to check the Windows resource script
     xvfb xauth x11-utils          # a real X display for the fade check (xprop)
+    libxcb1-dev                   # the About window's fades flush the X11 connection
 )
 
 missing=()

@@ -13,12 +13,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -82,7 +84,7 @@ private slots:
     void copy_data();
     void copy();
     void copyFailureGoesToStandardErrorBox();
-    void aboutDoesNotCrash();
+    void aboutIsModalAndGoesAfterClosing();
     void errorLines_data();
     void errorLines();
     void errorsFollowNewestLine();
@@ -809,10 +811,49 @@ void TestMainWindow::copyFailureGoesToStandardErrorBox()
     QCOMPARE(m_boxes.size(), std::size_t(1));
 }
 
-void TestMainWindow::aboutDoesNotCrash()
+void TestMainWindow::aboutIsModalAndGoesAfterClosing()
 {
-    QTest::mouseClick(Child<QPushButton>("bAbout"), Qt::LeftButton);
-    QVERIFY(m_form->isVisible());
+    QPlainTextEdit* input = Box("Input");
+    auto* clear = Child<QPushButton>("bClear");
+    // A click on Clear the way the window system delivers it, so that modality applies.
+    auto clickClearThroughWindow = [this, clear] {
+        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, clear->geometry().center());
+    };
+
+    // Twice: the About window is made anew for every showing.
+    for (int showing = 0; showing < 2; ++showing) {
+        input->setPlainText(QStringLiteral("keep me"));
+        QPointer<QWidget> about;
+        bool isAbout = false, ownedByMain = false, modal = false;
+        QString inputWhileOpen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || about)
+                return;
+            about = shown;
+            isAbout = shown->inherits("TForm2");
+            ownedByMain = shown->parentWidget() == m_form.get();
+            modal = shown->isModal();
+            clickClearThroughWindow();
+            inputWhileOpen = input->toPlainText();
+            shown->close();  // starts its fade out; it closes when that has ended
+        });
+        poll.start();
+        QTest::mouseClick(Child<QPushButton>("bAbout"), Qt::LeftButton);  // returns once it has closed
+        poll.stop();
+
+        QVERIFY(isAbout);
+        QVERIFY(ownedByMain);
+        QVERIFY(modal);
+        QCOMPARE(inputWhileOpen, QStringLiteral("keep me"));  // the main window took no input
+        QVERIFY(about.isNull());                              // destroyed once closed
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+    // With the About window gone, the same click reaches Clear again.
+    clickClearThroughWindow();
+    QCOMPARE(input->toPlainText(), QString());
     QVERIFY(m_boxes.empty());
 }
 

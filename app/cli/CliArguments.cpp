@@ -1,0 +1,92 @@
+#include "app/cli/CliArguments.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+const std::array<std::pair<const char*, TCodeStyle>, 4> kStyleNames{{
+    {"ards", csArdsStandard},
+    {"animal-crossing", csAnimalCrossing},
+    {"trainer-toolkit", csTrainerToolkit},
+    {"nitro-hax", csNitroHax},
+}};
+
+}  // namespace
+
+std::optional<TCodeStyle> CodeStyleByName(const QString& name)
+{
+    for (const auto& [styleName, style] : kStyleNames)
+        if (name == QLatin1String(styleName))
+            return style;
+    return std::nullopt;
+}
+
+TCliArguments ParseCliArguments(const QStringList& arguments)
+{
+    TCliArguments parsed;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (optionsEnded || argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
+            parsed.Files.append(argument);
+        } else if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            parsed.Action = TCliArguments::TAction::Help;
+        } else if (argument == QLatin1String("--version")) {
+            if (parsed.Action != TCliArguments::TAction::Help)
+                parsed.Action = TCliArguments::TAction::Version;
+        } else if (argument == QLatin1String("--raw")) {
+            parsed.Raw = true;
+        } else if (argument == QLatin1String("--style") || argument.startsWith(QLatin1String("--style="))) {
+            QString name;
+            if (argument == QLatin1String("--style")) {
+                if (i + 1 == arguments.size()) {
+                    parsed.Error = QStringLiteral("option '--style' needs a value");
+                    return parsed;
+                }
+                name = arguments.at(++i);
+            } else {
+                name = argument.mid(qsizetype(sizeof "--style=") - 1);
+            }
+            const std::optional<TCodeStyle> style = CodeStyleByName(name);
+            if (!style) {
+                parsed.Error = QStringLiteral("unknown code style '%1' (ards, animal-crossing, trainer-toolkit "
+                                              "or nitro-hax)").arg(name);
+                return parsed;
+            }
+            parsed.Style = *style;
+        } else {
+            parsed.Error = QStringLiteral("unknown option '%1'").arg(argument);
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+QString CliUsage()
+{
+    return QStringLiteral(
+        "Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n");
+}
+
+QString CliHelp()
+{
+    return CliUsage() + QStringLiteral(
+        "Assembles ARM code and prints it as Nintendo DS cheat code lines.\n"
+        "\n"
+        "Each FILE (standard input when there is none, or for -) holds ARM assembly.\n"
+        "The assembler's messages go to standard error; a listing goes to standard\n"
+        "output. With several files, each listing comes under a \"==> FILE <==\" title.\n"
+        "\n"
+        "  --style STYLE  code style: ards (ARDS Standard, the default),\n"
+        "                 animal-crossing, trainer-toolkit or nitro-hax\n"
+        "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
+        "                 CR LF line ends and no final line break\n"
+        "  -h, --help     show this help and exit\n"
+        "  --version      show the version and exit\n"
+        "\n"
+        "Exit status: 0 when every listing was printed, 1 when the assembler reported\n"
+        "an error or a compile failed, 2 for a usage error or a file that cannot be read.\n");
+}

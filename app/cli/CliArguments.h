@@ -1,0 +1,30 @@
+#pragma once
+
+// The command line of vendrel-cli:
+//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]
+
+#include "listing/CodeListing.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct TCliArguments {
+    enum class TAction { Compile, Help, Version };
+
+    TAction Action = TAction::Compile;
+    TCodeStyle Style = csArdsStandard;
+    bool Raw = false;        // the listing exactly as the window holds it
+    QStringList Files;       // "-" stands for standard input, as does no file at all
+    QString Error;           // what is wrong with the command line; empty when nothing
+};
+
+// `arguments` without the program name. "--" ends the options.
+TCliArguments ParseCliArguments(const QStringList& arguments);
+
+// The style named on the command line, or nothing for an unknown name.
+std::optional<TCodeStyle> CodeStyleByName(const QString& name);
+
+QString CliUsage();
+QString CliHelp();

@@ -1,0 +1,288 @@
+// vendrel-cli run as a real process: its streams, its exit statuses, and the
+// current directory it must leave alone.
+
+#include "../compile/CompileFixture.h"
+
+#include "pipeline/SourceWrapper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TCliResult {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What stdout holds for a listing.
+QByteArray Printed(const QString& listing, bool raw)
+{
+    QByteArray bytes = listing.toLatin1();
+    if (raw)
+        return bytes;
+    return bytes.replace("\r\n", "\n").append('\n');
+}
+
+QByteArray ListingFor(const QString& input, TCodeStyle style, bool raw = false)
+{
+    const THandRun byHand = RunToolsByHand(WrapSource(input));
+    return byHand.imageMade ? Printed(ListingOf(byHand.image, style), raw) : QByteArray("(no image)");
+}
+
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void listsEachStyle_data();
+    void listsEachStyle();
+    void assemblerErrors_data();
+    void assemblerErrors();
+    void usageAndReadErrors_data();
+    void usageAndReadErrors();
+    void severalFiles_data();
+    void severalFiles();
+    void helpAndVersion();
+
+private:
+    TCliResult Run(const QStringList& arguments, const QByteArray& input = {});
+
+    QTemporaryDir m_dir;  // the current directory of every run
+    QMap<QString, QByteArray> m_userFiles;
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFileInfo(QStringLiteral(VENDREL_CLI_PATH)).isExecutable());
+    m_userFiles = {
+        {QStringLiteral("src.s"), "@ mine\n"},
+        {QStringLiteral("s.o"), "mine"},
+        {QStringLiteral("s.bin"), "mine"},
+        {QStringLiteral("arm_as.exe"), "#!/bin/sh\nexit 0\n"},
+        {QStringLiteral("arm_objcopy.exe"), "#!/bin/sh\nexit 0\n"},
+        {QStringLiteral("good.s"), "mov r0, #1\nbx lr\n"},
+        {QStringLiteral("also good.s"), "ldr r0, =0x02000000\nstr r1, [r0]\n"},
+        {QStringLiteral("bad.s"), "mov r0, r1\nmov r0\n"},
+        {QStringLiteral("crlf.s"), "mov r0, #1\r\nbx lr\r\n"},
+        {QStringLiteral("cr.s"), "mov r0, #1\rbx lr\r"},
+    };
+    for (auto it = m_userFiles.cbegin(); it != m_userFiles.cend(); ++it)
+        QVERIFY(WriteFile(m_dir.filePath(it.key()), it.value()));
+}
+
+void TestCli::cleanup()
+{
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList(m_userFiles.keys()));
+    for (auto it = m_userFiles.cbegin(); it != m_userFiles.cend(); ++it)
+        QVERIFY2(ReadAll(m_dir.filePath(it.key())) == it.value(), qPrintable(it.key()));
+}
+
+TCliResult TestCli::Run(const QStringList& arguments, const QByteArray& input)
+{
+    TCliResult result;
+    QProcess cli;
+    cli.setWorkingDirectory(m_dir.path());
+    cli.start(QStringLiteral(VENDREL_CLI_PATH), arguments);
+    if (!cli.waitForStarted(10000))
+        return result;
+    cli.write(input);
+    cli.closeWriteChannel();
+    result.finished = cli.waitForFinished(60000) && cli.exitStatus() == QProcess::NormalExit;
+    result.exitCode = cli.exitCode();
+    result.out = cli.readAllStandardOutput();
+    result.err = cli.readAllStandardError();
+    return result;
+}
+
+void TestCli::listsEachStyle_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("stdinBytes");
+    QTest::addColumn<QByteArray>("out");
+
+    const QString good = QStringLiteral("mov r0, #1\nbx lr\n");
+    const QList<QPair<const char*, TCodeStyle>> styles = {{"ards", csArdsStandard},
+                                                          {"animal-crossing", csAnimalCrossing},
+                                                          {"trainer-toolkit", csTrainerToolkit},
+                                                          {"nitro-hax", csNitroHax}};
+    for (const auto& [name, style] : styles) {
+        QTest::addRow("%s, file", name) << QStringList{"--style", name, "good.s"} << QByteArray()
+                                        << ListingFor(good, style);
+        QTest::addRow("%s, raw", name) << QStringList{"--raw", QStringLiteral("--style=%1").arg(name), "good.s"}
+                                       << QByteArray() << ListingFor(good, style, true);
+    }
+    QTest::newRow("no style: ARDS") << QStringList{"good.s"} << QByteArray() << ListingFor(good, csArdsStandard);
+    QTest::newRow("standard input") << QStringList{"--style", "nitro-hax"} << QByteArray("mov r0, #1\nbx lr\n")
+                                    << ListingFor(good, csNitroHax);
+    QTest::newRow("- for standard input") << QStringList{"-"} << QByteArray("mov r0, #1\nbx lr\n")
+                                          << ListingFor(good, csArdsStandard);
+    QTest::newRow("CR LF line ends") << QStringList{"crlf.s"} << QByteArray() << ListingFor(good, csArdsStandard);
+    QTest::newRow("lone CR line ends") << QStringList{"cr.s"} << QByteArray() << ListingFor(good, csArdsStandard);
+    QTest::newRow("CR LF on standard input, raw")
+        << QStringList{"--raw"} << QByteArray("mov r0, #1\r\nbx lr\r\n") << ListingFor(good, csArdsStandard, true);
+    QTest::newRow("literal pool") << QStringList{"also good.s"} << QByteArray()
+                                  << ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\n"), csArdsStandard);
+    QTest::newRow("empty input") << QStringList{} << QByteArray() << ListingFor(QString(), csArdsStandard);
+}
+
+void TestCli::listsEachStyle()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stdinBytes);
+    QFETCH(QByteArray, out);
+
+    const TCliResult result = Run(arguments, stdinBytes);
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.exitCode, 0);
+}
+
+void TestCli::assemblerErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("stdinBytes");
+    QTest::addColumn<QByteArray>("err");
+
+    QTest::newRow("syntax error: no image")
+        << QStringList{"bad.s"} << QByteArray()
+        << QByteArray("src.s: Assembler messages:\n"
+                      "src.s:8: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: An error has occured\n");
+    QTest::newRow("Error in a warning: no listing")
+        << QStringList{"-"} << QByteArray("nop\n.warning \"Error ahead\"\n")
+        << QByteArray("src.s: Assembler messages:\nsrc.s:8: Warning: Error ahead\n");
+    QTest::newRow("raw changes nothing on standard error")
+        << QStringList{"--raw", "bad.s"} << QByteArray()
+        << QByteArray("src.s: Assembler messages:\n"
+                      "src.s:8: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: An error has occured\n");
+}
+
+void TestCli::assemblerErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stdinBytes);
+    QFETCH(QByteArray, err);
+
+    const TCliResult result = Run(arguments, stdinBytes);
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.exitCode, 1);
+}
+
+void TestCli::usageAndReadErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("errStart");
+
+    QTest::newRow("missing file") << QStringList{"nope.s"}
+                                  << QByteArray("vendrel-cli: cannot read \"nope.s\": No such file or directory\n");
+    QTest::newRow("a folder") << QStringList{"--style", "ards", "."} << QByteArray("vendrel-cli: cannot read \".\": ");
+    QTest::newRow("unknown option") << QStringList{"--fast", "good.s"}
+                                    << QByteArray("vendrel-cli: unknown option '--fast'\nUsage: vendrel-cli [--style "
+                                                  "ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n");
+    QTest::newRow("unknown style") << QStringList{"--style", "action-replay", "good.s"}
+                                   << QByteArray("vendrel-cli: unknown code style 'action-replay'");
+    QTest::newRow("style without value") << QStringList{"--style"}
+                                         << QByteArray("vendrel-cli: option '--style' needs a value\n");
+}
+
+void TestCli::usageAndReadErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, errStart);
+
+    const TCliResult result = Run(arguments);
+    QVERIFY(result.finished);
+    QVERIFY2(result.err.startsWith(errStart), result.err.constData());
+    QVERIFY(result.err.endsWith('\n'));
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.exitCode, 2);
+}
+
+void TestCli::severalFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("stdinBytes");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<int>("exitCode");
+
+    const QByteArray good = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard);
+    const QByteArray alsoGood = ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\n"), csArdsStandard);
+    const QByteArray goodRaw = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard, true);
+
+    QTest::newRow("two listings") << QStringList{"good.s", "also good.s"} << QByteArray()
+                                  << "==> good.s <==\n" + good + "\n==> also good.s <==\n" + alsoGood << 0;
+    QTest::newRow("standard input among files")
+        << QStringList{"good.s", "-"} << QByteArray("mov r0, #1\nbx lr\n")
+        << "==> good.s <==\n" + good + "\n==> standard input <==\n" + good << 0;
+    QTest::newRow("an assembler error in between")
+        << QStringList{"good.s", "bad.s", "also good.s"} << QByteArray()
+        << "==> good.s <==\n" + good + "\n==> bad.s <==\n\n==> also good.s <==\n" + alsoGood << 1;
+    QTest::newRow("an unreadable file: worst status")
+        << QStringList{"bad.s", "nope.s", "good.s"} << QByteArray()
+        << "==> bad.s <==\n\n==> good.s <==\n" + good << 2;
+    QTest::newRow("raw listings") << QStringList{"--raw", "good.s", "good.s"} << QByteArray()
+                                  << "==> good.s <==\n" + goodRaw + "\n\n==> good.s <==\n" + goodRaw << 0;
+}
+
+void TestCli::severalFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, stdinBytes);
+    QFETCH(QByteArray, out);
+    QFETCH(int, exitCode);
+
+    const TCliResult result = Run(arguments, stdinBytes);
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.err.contains("src.s:8: Error: bad arguments"), arguments.contains(QStringLiteral("bad.s")));
+    QCOMPARE(result.err.contains("vendrel-cli: cannot read \"nope.s\""), arguments.contains(QStringLiteral("nope.s")));
+}
+
+void TestCli::helpAndVersion()
+{
+    const TCliResult version = Run({QStringLiteral("--version")});
+    QVERIFY(version.finished);
+    QCOMPARE(version.out, QByteArray("vendrel-cli 1.02\n"));
+    QCOMPARE(version.err, QByteArray());
+    QCOMPARE(version.exitCode, 0);
+
+    const TCliResult help = Run({QStringLiteral("--help"), QStringLiteral("good.s")});
+    QVERIFY(help.finished);
+    QVERIFY(help.out.startsWith("Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] "
+                                "[--raw] [FILE...]\n"));
+    QVERIFY(help.out.contains("--raw"));
+    QCOMPARE(help.err, QByteArray());
+    QCOMPARE(help.exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

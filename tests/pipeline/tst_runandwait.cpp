@@ -1,0 +1,167 @@
+#include "pipeline/RunAndWait.h"
+
+#include "ChildProgram.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+class TestRunAndWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void returnsExitCode_data();
+    void returnsExitCode();
+    void dispatchesQueuedEventsBeforeReturning_data();
+    void dispatchesQueuedEventsBeforeReturning();
+    void dispatchesEventsWhileProgramRuns();
+    void runsInWorkingDirectory_data();
+    void runsInWorkingDirectory();
+    void failedStartReturnsNotStarted_data();
+    void failedStartReturnsNotStarted();
+    void standardInputIsEmpty();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestRunAndWait::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(childprogram::Stage(m_dir->path(), QStringLiteral("child")));
+}
+
+void TestRunAndWait::returnsExitCode_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<quint32>("exitCode");
+    QTest::newRow("success") << "exit:0" << 0u;
+    QTest::newRow("failure") << "exit:7" << 7u;
+    QTest::newRow("largest") << "exit:255" << 255u;
+    QTest::newRow("much output, thrown away") << "lines:100000 err:6f6f7073 exit:3" << 3u;
+    QTest::newRow("killed by SIGABRT") << "abort" << quint32(128 + SIGABRT);
+}
+
+void TestRunAndWait::returnsExitCode()
+{
+    QFETCH(QString, arguments);
+    QFETCH(quint32, exitCode);
+    QCOMPARE(RunAndWait(QStringLiteral("child ") + arguments, SW_HIDE, m_dir->path()), exitCode);
+}
+
+void TestRunAndWait::dispatchesQueuedEventsBeforeReturning_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<quint32>("exitCode");
+    QTest::newRow("program that ends at once") << "child" << 0u;
+    QTest::newRow("program that runs 1.5 s") << "child sleep:1500 exit:4" << 4u;
+    QTest::newRow("program that cannot start") << "nothere" << RunAndWaitNotStarted;
+}
+
+void TestRunAndWait::dispatchesQueuedEventsBeforeReturning()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(quint32, exitCode);
+    bool fired = false;
+    QTimer::singleShot(0, this, [&] { fired = true; });
+    QCOMPARE(RunAndWait(commandLine, SW_HIDE, m_dir->path()), exitCode);
+    QVERIFY(fired);
+}
+
+void TestRunAndWait::dispatchesEventsWhileProgramRuns()
+{
+    const QString done = m_dir->filePath(QStringLiteral("done"));
+    int ticks = 0;
+    bool tickedBeforeEnd = false;
+    QTimer ticker;
+    ticker.setInterval(100);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++ticks;
+        tickedBeforeEnd |= !QFile::exists(done);
+    });
+    ticker.start();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(RunAndWait(QStringLiteral("child sleep:1500 touch:") + done, SW_HIDE, m_dir->path()), 0u);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(QFile::exists(done));
+    QVERIFY2(tickedBeforeEnd, "events are dispatched while the program still runs");
+    QVERIFY(ticks >= 1);
+    // It returns when the program ends, not at the next full slice.
+    QVERIFY2(elapsed >= 1500 && elapsed < 1950, qPrintable(QString::number(elapsed)));
+}
+
+void TestRunAndWait::runsInWorkingDirectory_data()
+{
+    QTest::addColumn<bool>("absolutePath");
+    QTest::newRow("bare name") << false;
+    QTest::newRow("absolute path") << true;
+}
+
+void TestRunAndWait::runsInWorkingDirectory()
+{
+    QFETCH(bool, absolutePath);
+    QTemporaryDir current;
+    const QString previousCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    const QString program = absolutePath ? QStringLiteral(SCRIPTED_CHILD) : QStringLiteral("child");
+    const quint32 code = RunAndWait(program + QStringLiteral(" touch:marker"), SW_HIDE, m_dir->path());
+    QDir::setCurrent(previousCurrent);
+    QCOMPARE(code, 0u);
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("marker"))));
+    QVERIFY(!QFile::exists(QDir(current.path()).filePath(QStringLiteral("marker"))));
+}
+
+void TestRunAndWait::failedStartReturnsNotStarted_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("currentDirectoryHolds");
+    QTest::newRow("missing program") << "arm_objcopy.exe -O binary s.o s.bin" << QString();
+    QTest::newRow("file without execute permission") << "plain" << QString();
+    QTest::newRow("only on PATH") << "true" << QString();
+    QTest::newRow("only in the current directory") << "elsewhere" << "elsewhere";
+    QTest::newRow("empty command line") << "" << QString();
+}
+
+void TestRunAndWait::failedStartReturnsNotStarted()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, currentDirectoryHolds);
+    QFile plain(m_dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    QTemporaryDir current;
+    const QString previousCurrent = QDir::currentPath();
+    if (!currentDirectoryHolds.isEmpty()) {
+        QVERIFY(childprogram::Stage(current.path(), currentDirectoryHolds));
+        QVERIFY(QDir::setCurrent(current.path()));
+    }
+    bool fired = false;
+    QTimer::singleShot(0, this, [&] { fired = true; });
+    const quint32 code = RunAndWait(commandLine, SW_HIDE, m_dir->path());
+    QDir::setCurrent(previousCurrent);
+    QCOMPARE(code, RunAndWaitNotStarted);
+    QVERIFY(fired);
+}
+
+void TestRunAndWait::standardInputIsEmpty()
+{
+    // A program that reads its input sees the end of it at once instead of
+    // waiting for input that never comes.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(RunAndWait(QStringLiteral("child stdin:5000"), SW_HIDE, m_dir->path()), 0u);
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestRunAndWait)
+#include "tst_runandwait.moc"
