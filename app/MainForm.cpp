@@ -120,6 +120,11 @@ TDosCommand& TForm1::DosCommand1()
     return m_pipeline->DosCommand1();
 }
 
+TCompilePipeline& TForm1::Pipeline()
+{
+    return *m_pipeline;
+}
+
 QString TForm1::SourceText() const
 {
     return BoxText(*ui->Input);

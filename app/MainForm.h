@@ -34,6 +34,9 @@ public:
     void bAboutClick(QObject* Sender);
 
     TDosCommand& DosCommand1();
+    // The compile behind Compile, for what can be set about it (tests give it
+    // other tool images).
+    TCompilePipeline& Pipeline();
 
     // TWindowState
     QString SourceText() const override;

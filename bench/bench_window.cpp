@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -142,9 +141,6 @@ BENCHMARK(BM_BareAssembler)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 void BM_CompileThroughWindow(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     {
         TForm1 form;
         form.show();
@@ -183,7 +179,6 @@ void BM_CompileThroughWindow(benchmark::State& state)
             state.counters["x_bare"] = perCompile / *g_bareSeconds;
         state.counters["longest_gap_ms"] = double(longestGap);
     }
-    QDir::setCurrent(previous);
 }
 BENCHMARK(BM_CompileThroughWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -4,7 +4,9 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
+#include "pipeline/CompilePipeline.h"
 #include "pipeline/DosCommand.h"
+#include "pipeline/ToolResources.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -32,6 +34,24 @@ QString Lines(const QString& line, int count)
     return lines.join(u'\n');
 }
 
+// The program's own tool images, less the one named.
+class WithoutTool final : public TToolResources {
+public:
+    explicit WithoutTool(QString missing)
+        : m_missing(std::move(missing))
+    {
+    }
+    std::optional<QByteArray> Find(const QString& name) const override
+    {
+        if (name.compare(m_missing, Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        return EmbeddedToolResources()->Find(name);
+    }
+
+private:
+    QString m_missing;
+};
+
 }  // namespace
 
 class TestWindowCompile : public QObject {
@@ -46,6 +66,8 @@ private slots:
     void errorGateEmptiesEarlierListing();
     void styleCountsWhenTheListingIsBuilt();
     void windowWorksWhileAssembling();
+    void stagingFailureGoesToStandardErrorBox_data();
+    void stagingFailureGoesToStandardErrorBox();
     void badInput_data();
     void badInput();
     void pastedBinaryJunk();
@@ -226,6 +248,63 @@ void TestWindowCompile::windowWorksWhileAssembling()
              QStringLiteral("023FE074 012FFF11\nE0000000 00000004\nE3A00001 00000000\n023FE074 E3520003"));
     QCOMPARE(Box("Input")->toPlainText(), QStringLiteral("bx lr"));
     QVERIFY(m_boxes.empty());
+}
+
+void TestWindowCompile::stagingFailureGoesToStandardErrorBox_data()
+{
+    QTest::addColumn<QString>("missingResource");  // empty: the images are all there
+    QTest::addColumn<QString>("blockedFile");      // a folder in the place of this tool file
+    QTest::addColumn<QString>("text");             // the box's text, or its start ("...")
+
+    QTest::newRow("assembler image missing") << "ARMas" << "" << "Resource ARMas not found.";
+    QTest::newRow("objcopy image missing") << "ARMobjcopy" << "" << "Resource ARMobjcopy not found.";
+    QTest::newRow("assembler file cannot be created") << "" << "arm_as.exe" << "Cannot create file \"%1\". ...";
+    QTest::newRow("objcopy file cannot be created") << "" << "arm_objcopy.exe" << "Cannot create file \"%1\". ...";
+}
+
+void TestWindowCompile::stagingFailureGoesToStandardErrorBox()
+{
+    QFETCH(QString, missingResource);
+    QFETCH(QString, blockedFile);
+    QFETCH(QString, text);
+
+    // A first compile makes the work directory.
+    Box("Input")->setPlainText(QStringLiteral("mov r0, #1"));
+    QVERIFY(CompileAndWait());
+    const QString listing = Box("Output")->toPlainText();
+    m_form->ApplyLines({QStringLiteral("from the compile before")}, false);
+
+    if (!missingResource.isEmpty())
+        m_form->Pipeline().SetToolResources(std::make_shared<WithoutTool>(missingResource));
+    QString blocked;
+    if (!blockedFile.isEmpty()) {
+        blocked = QDir(m_form->Pipeline().WorkDirectory()).filePath(blockedFile);
+        QVERIFY(QDir().mkpath(blocked));
+        text = text.arg(QDir::toNativeSeparators(blocked));
+    }
+
+    QTest::mouseClick(Convert(), Qt::LeftButton);
+    QVERIFY(Convert()->isEnabled());
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes[0].caption, QStringLiteral("Vendrel"));
+    QCOMPARE(m_boxes[0].owner, m_form.get());
+    if (text.endsWith(QStringLiteral("...")))
+        QVERIFY2(m_boxes[0].text.startsWith(text.chopped(3)) && m_boxes[0].text.endsWith(u'.'),
+                 qPrintable(m_boxes[0].text));
+    else
+        QCOMPARE(m_boxes[0].text, text);
+    QCOMPARE(Box("Output")->toPlainText(), listing);
+    // Staging comes before Errors is emptied: the lines of the compile before stay.
+    QVERIFY(m_form->LinesText().contains(QStringLiteral("from the compile before")));
+
+    // Once the cause is gone, Compile works again.
+    m_form->Pipeline().SetToolResources(EmbeddedToolResources());
+    if (!blocked.isEmpty())
+        QVERIFY(QDir(blocked).removeRecursively());
+    m_form->SetOutputText(QString());
+    QVERIFY(CompileAndWait());
+    QCOMPARE(Box("Output")->toPlainText(), listing);
+    QCOMPARE(m_boxes.size(), std::size_t(1));
 }
 
 void TestWindowCompile::badInput_data()
