@@ -2,9 +2,17 @@
 
 #include "app/MessageBox.h"
 
+#include <QIcon>
+
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Every top-level window has its own task-bar entry here, so the main
+    // window carries its caption and icon there without further setting.
+    setApplicationName(QString::fromLatin1(kApplicationTitle));
+    // No display name: on Linux it would be appended to every window title.
+    setDesktopFileName(QStringLiteral("vendrel"));
+    setWindowIcon(QIcon(QStringLiteral(":/vendrel/vendrel.png")));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -4,9 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-program="${VENDREL_BUILD_DIR:-build}/app/vendrel"
-if [[ ! -x "$program" ]]; then
-    echo "run: the Vendrel window is not built yet; the code listing library and its tests are all that exist so far." >&2
+build_dir=${VENDREL_BUILD_DIR:-build}
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+    echo "run: no display to open the Vendrel window on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset); without one, compile with the command-line front end instead: $build_dir/app/cli/vendrel-cli --help" >&2
     exit 1
 fi
-exec "$program" "$@"
+exec "$build_dir/app/vendrel" "$@"

@@ -1,0 +1,363 @@
+#include "app/MainForm.h"
+
+#include "app/About.h"
+#include "app/Application.h"
+#include "app/EditActions.h"
+#include "app/ErrorJump.h"
+#include "app/MessageBox.h"
+#include "pipeline/CompilePipeline.h"
+#include "pipeline/DosCommand.h"
+
+#include "ui_main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// The text of a box, lines separated by "\n", exactly as typed: the document's
+// plain-text view would turn no-break spaces into blanks.
+QString BoxText(const QPlainTextEdit& box)
+{
+    QString text = box.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+bool ClipboardHasText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+    // Fixed size; a title bar with minimize and close but no maximize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    // Only the selected radio button is a tab stop. Qt moves the tab stop with
+    // every later selection, but nCode is created after RadioButton1 was
+    // checked and still carries a tab stop of its own.
+    for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
+        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+
+    m_pipeline = std::make_unique<TCompilePipeline>(*this);
+
+    connect(ui->Convert, &QPushButton::clicked, this, Guarded([this] { ConvertClick(ui->Convert); }));
+    connect(ui->bClear, &QPushButton::clicked, this, Guarded([this] { bClearClick(ui->bClear); }));
+    connect(ui->bCopy, &QPushButton::clicked, this, Guarded([this] { bCopyClick(ui->bCopy); }));
+    connect(ui->bAbout, &QPushButton::clicked, this, Guarded([this] { bAboutClick(ui->bAbout); }));
+
+    SetUpEditActions();
+
+    ui->Errors->viewport()->installEventFilter(this);
+}
+
+TForm1::~TForm1()
+{
+    // Closing the window and deleting its controls still raise focus and text
+    // signals; they must not reach a window that is half gone.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    for (QPlainTextEdit* box : {ui->Input, ui->Output, ui->Errors})
+        disconnect(box, nullptr, this, nullptr);
+}
+
+void TForm1::ConvertClick(QObject* /*Sender*/)
+{
+    m_pipeline->ConvertClick();
+}
+
+void TForm1::onterminatedDosCommand(QObject* Sender)
+{
+    m_pipeline->onterminatedDosCommand(Sender);
+}
+
+void TForm1::bClearClick(QObject* /*Sender*/)
+{
+    // Replacing the whole text also empties the box's undo history.
+    ui->Input->setPlainText(QString());
+}
+
+void TForm1::bCopyClick(QObject* /*Sender*/)
+{
+    QString text = BoxText(*ui->Output);
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    // Setting the clipboard reports nothing; another program may hold it.
+    // Platforms may convert line ends on the way, so those do not count.
+    const QMimeData* held = clipboard->mimeData();
+    if (held == nullptr || !held->hasText() || QString(held->text()).remove(u'\r') != QString(text).remove(u'\r'))
+        throw std::runtime_error("Cannot open clipboard");
+}
+
+void TForm1::bAboutClick(QObject* /*Sender*/)
+{
+    // Made for one showing. exec() returns once its fade out has ended, and
+    // the window goes with this scope.
+    TForm2 Form2(this);
+    Form2.exec();
+}
+
+TDosCommand& TForm1::DosCommand1()
+{
+    return m_pipeline->DosCommand1();
+}
+
+TCompilePipeline& TForm1::Pipeline()
+{
+    return *m_pipeline;
+}
+
+QString TForm1::SourceText() const
+{
+    return BoxText(*ui->Input);
+}
+
+TLineSink& TForm1::ErrorLines()
+{
+    return *this;
+}
+
+void TForm1::SetOutputText(const QString& text)
+{
+    ui->Output->setPlainText(text);
+}
+
+void TForm1::SetCompileEnabled(bool enabled)
+{
+    ui->Convert->setEnabled(enabled);
+}
+
+TCodeStyle TForm1::SelectedCodeStyle() const
+{
+    if (ui->nCode->isChecked())
+        return csNitroHax;
+    if (ui->mCode->isChecked())
+        return csAnimalCrossing;
+    if (ui->ttCode->isChecked())
+        return csTrainerToolkit;
+    return csArdsStandard;
+}
+
+void TForm1::ShowErrorMessage(const QString& text)
+{
+    ShowErrorBox(this, QStringLiteral("Error"), text);
+}
+
+void TForm1::ClearLines()
+{
+    ui->Errors->clear();
+    m_errorLineCount = 0;
+}
+
+void TForm1::ApplyLines(const QStringList& lines, bool replacesLast)
+{
+    if (lines.isEmpty())
+        return;
+    // One insertion per batch keeps a flood of assembler lines cheap: the
+    // document is touched, laid out and repainted once, not once per line.
+    QTextCursor cursor(ui->Errors->document());
+    cursor.movePosition(QTextCursor::End);
+    QString text;
+    if (replacesLast && m_errorLineCount > 0) {
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        m_errorLineCount += lines.size() - 1;
+    } else {
+        if (m_errorLineCount > 0)
+            text = QStringLiteral("\n");
+        m_errorLineCount += lines.size();
+    }
+    text += lines.join(u'\n');
+    cursor.insertText(text);
+
+    QScrollBar* bar = ui->Errors->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+QString TForm1::LinesText() const
+{
+    return m_errorLineCount > 0 ? BoxText(*ui->Errors) : QString();
+}
+
+void TForm1::SetUpEditActions()
+{
+    // The menu shows each action's key after a tab rather than owning the key:
+    // two actions on one key make the shortcut ambiguous, and then neither fires.
+    const std::pair<QAction*, QAction*> items[] = {
+        {ui->Undo1, ui->EditUndo1},   {ui->Copy1, ui->EditCut1},     {ui->Copy2, ui->EditCopy1},
+        {ui->Paste1, ui->EditPaste1}, {ui->Delete1, ui->EditDelete1}, {ui->w1, ui->EditSelectAll1},
+    };
+    for (const auto& [item, action] : items) {
+        auto mirror = [item = item, action = action] {
+            item->setText(action->text() + u'\t' + action->shortcut().toString(QKeySequence::NativeText));
+            item->setToolTip(action->toolTip());
+            item->setStatusTip(action->statusTip());
+            item->setEnabled(action->isEnabled());
+        };
+        mirror();
+        connect(action, &QAction::changed, item, mirror);
+        connect(item, &QAction::triggered, action, &QAction::trigger);
+    }
+
+    auto onFocusedBox = [this](auto command) {
+        return [this, command] {
+            if (QPlainTextEdit* box = FocusedBox())
+                command(*box);
+        };
+    };
+    connect(ui->EditCut1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) { box.cut(); }));
+    connect(ui->EditCopy1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) { box.copy(); }));
+    connect(ui->EditPaste1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) { box.paste(); }));
+    connect(ui->EditSelectAll1, &QAction::triggered, this,
+            onFocusedBox([](QPlainTextEdit& box) { box.selectAll(); }));
+    connect(ui->EditUndo1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) { box.undo(); }));
+    connect(ui->EditDelete1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) {
+                QTextCursor cursor = box.textCursor();
+                cursor.removeSelectedText();
+                box.setTextCursor(cursor);
+            }));
+
+    for (QPlainTextEdit* box : {ui->Input, ui->Output, ui->Errors}) {
+        auto updateIfFocused = [this, box] {
+            if (box == FocusedBox())
+                UpdateEditActions();
+        };
+        connect(box, &QPlainTextEdit::selectionChanged, this, updateIfFocused);
+        connect(box, &QPlainTextEdit::textChanged, this, updateIfFocused);
+        connect(box, &QPlainTextEdit::undoAvailable, this, updateIfFocused);
+        connect(box, &QWidget::customContextMenuRequested, this,
+                [this, box](const QPoint& position) { ShowPopupMenu(box, position); });
+        box->installEventFilter(this);
+    }
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::UpdateEditActions);
+
+    m_clipboardHasText = ClipboardHasText();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        m_clipboardHasText = ClipboardHasText();
+        UpdateEditActions();
+    });
+    UpdateEditActions();
+}
+
+QPlainTextEdit* TForm1::FocusedBox() const
+{
+    // While the menu is open the application's focus is on the menu; the box
+    // it acts on is still the window's own focus widget.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || focused->window() != this)
+        focused = focusWidget();
+    for (QPlainTextEdit* box : {ui->Input, ui->Output, ui->Errors}) {
+        if (focused == box)
+            return box;
+    }
+    return nullptr;
+}
+
+void TForm1::UpdateEditActions()
+{
+    TEditBoxState state;
+    if (const QPlainTextEdit* box = FocusedBox()) {
+        state.isEditBox = true;
+        state.readOnly = box->isReadOnly();
+        state.hasSelection = box->textCursor().hasSelection();
+        state.empty = box->document()->isEmpty();
+        state.canUndo = box->document()->isUndoAvailable();
+        state.clipboardHasText = m_clipboardHasText;
+    }
+    const TEditAvailability available = EditAvailability(state);
+    ui->EditCut1->setEnabled(available.cut);
+    ui->EditCopy1->setEnabled(available.copy);
+    ui->EditPaste1->setEnabled(available.paste);
+    ui->EditSelectAll1->setEnabled(available.selectAll);
+    ui->EditUndo1->setEnabled(available.undo);
+    ui->EditDelete1->setEnabled(available.del);
+}
+
+void TForm1::ShowPopupMenu(QPlainTextEdit* box, const QPoint& position)
+{
+    box->setFocus(Qt::PopupFocusReason);
+    UpdateEditActions();
+    ui->PopupMenu1->popup(box->viewport()->mapToGlobal(position));
+}
+
+bool TForm1::IsEnabledEditShortcut(const QKeySequence& keys) const
+{
+    for (const QAction* action : {ui->EditCut1, ui->EditCopy1, ui->EditPaste1, ui->EditSelectAll1, ui->EditUndo1,
+                                  ui->EditDelete1}) {
+        if (action->isEnabled() && action->shortcut() == keys)
+            return true;
+    }
+    return false;
+}
+
+bool TForm1::JumpToAssemblerLine(const QString& assemblerLine)
+{
+    QTextDocument* source = ui->Input->document();
+    const std::optional<int> line = InputLineOfAssemblerLine(assemblerLine, source->blockCount());
+    if (!line)
+        return false;
+    QTextCursor cursor(source->findBlockByNumber(*line - 1));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    ui->Input->setTextCursor(cursor);
+    ui->Input->ensureCursorVisible();
+    ui->Input->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool isBox = watched == ui->Input || watched == ui->Output || watched == ui->Errors;
+    if (isBox && event->type() == QEvent::ShortcutOverride) {
+        // The boxes claim the standard editing keys for themselves; an
+        // available edit action gets them instead, so that it alone decides.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence keys(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        if (IsEnabledEditShortcut(keys)) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (watched == ui->Input && event->type() == QEvent::KeyPress) {
+        // Shift+Return starts a new line too, not a soft break inside the
+        // line, which would put Input's lines out of step with those of src.s.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers().testFlag(Qt::ShiftModifier)) {
+            QTextCursor cursor = ui->Input->textCursor();
+            cursor.insertBlock();
+            ui->Input->setTextCursor(cursor);
+            ui->Input->ensureCursorVisible();
+            return true;
+        }
+    }
+    if (watched == ui->Errors->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const QTextBlock block = ui->Errors->cursorForPosition(at).block();
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        // cursorForPosition() also answers for the blank below the last line.
+        const bool onLine = at.y() >= ui->Errors->cursorRect(QTextCursor(block)).top()
+                            && at.y() <= ui->Errors->cursorRect(end).bottom();
+        if (mouse->button() == Qt::LeftButton && onLine && JumpToAssemblerLine(block.text()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

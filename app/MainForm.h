@@ -1,0 +1,71 @@
+#pragma once
+
+#include "pipeline/LineSink.h"
+#include "pipeline/WindowState.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+class QAction;
+class QPlainTextEdit;
+class TCompilePipeline;
+class TDosCommand;
+
+// The main window: source on the left, listing on the right, the assembler's
+// messages along the bottom. A compile works on it through TWindowState, and
+// the captured assembler lines land in Errors through TLineSink.
+class TForm1 : public QWidget, public TWindowState, public TLineSink {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Handlers; each ignores the control that raised the event.
+    void ConvertClick(QObject* Sender);
+    void onterminatedDosCommand(QObject* Sender);
+    void bClearClick(QObject* Sender);
+    void bCopyClick(QObject* Sender);
+    void bAboutClick(QObject* Sender);
+
+    TDosCommand& DosCommand1();
+    // The compile behind Compile, for what can be set about it (tests give it
+    // other tool images).
+    TCompilePipeline& Pipeline();
+
+    // TWindowState
+    QString SourceText() const override;
+    TLineSink& ErrorLines() override;
+    void SetOutputText(const QString& text) override;
+    void SetCompileEnabled(bool enabled) override;
+    TCodeStyle SelectedCodeStyle() const override;
+    void ShowErrorMessage(const QString& text) override;
+
+    // TLineSink, over Errors
+    void ClearLines() override;
+    void ApplyLines(const QStringList& lines, bool replacesLast) override;
+    QString LinesText() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetUpEditActions();
+    QPlainTextEdit* FocusedBox() const;
+    void UpdateEditActions();
+    void ShowPopupMenu(QPlainTextEdit* box, const QPoint& position);
+    bool IsEnabledEditShortcut(const QKeySequence& keys) const;
+    bool JumpToAssemblerLine(const QString& assemblerLine);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    // A member rather than a QObject child, so that it is gone (and its
+    // assembler with it) before the controls it writes to.
+    std::unique_ptr<TCompilePipeline> m_pipeline;
+    qsizetype m_errorLineCount = 0;  // an empty Errors holds one empty block but no line
+    bool m_clipboardHasText = false; // asked once per clipboard change, not per keystroke
+};

@@ -1,0 +1,1007 @@
+// The main window as the user meets it: its layout from the window
+// description, the edit actions and their menu, Clear, Copy, the error box and
+// the jump from an assembler message to its line. Runs on the offscreen
+// platform with the real clipboard of that platform.
+#include "app/Application.h"
+#include "app/MainForm.h"
+#include "app/MessageBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QStringList kEditActions = {"EditCut1", "EditCopy1", "EditPaste1", "EditSelectAll1", "EditUndo1", "EditDelete1"};
+
+// Records the keys that reach a control, leaving out the modifier keys
+// pressed on their own on the way to a combination.
+class KeyRecorder : public QObject {
+public:
+    std::vector<QKeyCombination> keys;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt)
+            keys.push_back(key->keyCombination());
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void focusChainFollowsTable();
+    void tabStops_data();
+    void tabStops();
+    void windowIsFixed();
+    void fonts();
+    void boxSettings();
+    void radioGroup_data();
+    void radioGroup();
+    void codeStylePrecedence_data();
+    void codeStylePrecedence();
+    void actions_data();
+    void actions();
+    void menuItems();
+    void availability_data();
+    void availability();
+    void shortcutsInBoxes_data();
+    void shortcutsInBoxes();
+    void keysReachFocusedControl_data();
+    void keysReachFocusedControl();
+    void menuOpensOverBoxes_data();
+    void menuOpensOverBoxes();
+    void menuCopyTakesSelectionButtonTakesAll();
+    void clear();
+    void copy_data();
+    void copy();
+    void copyFailureGoesToStandardErrorBox();
+    void aboutIsModalAndGoesAfterClosing();
+    void errorLines_data();
+    void errorLines();
+    void errorsFollowNewestLine();
+    void jumpToError_data();
+    void jumpToError();
+    void sourceTextIsExact();
+
+private:
+    template <typename T>
+    T* Child(const QString& name) const
+    {
+        return m_form->findChild<T*>(name);
+    }
+    QPlainTextEdit* Box(const QString& name) const { return Child<QPlainTextEdit>(name); }
+    QAction* Action(const QString& name) const { return Child<QAction>(name); }
+    QStringList EnabledEditActions() const;
+    void FocusAndWait(QWidget* widget);
+
+    std::unique_ptr<TForm1> m_form;
+    std::vector<TMessageBoxRequest> m_boxes;
+};
+
+void TestMainWindow::init()
+{
+    m_boxes.clear();
+    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    QGuiApplication::clipboard()->clear();
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_form.reset();
+    SetMessageBoxHandler({});
+}
+
+QStringList TestMainWindow::EnabledEditActions() const
+{
+    QStringList enabled;
+    for (const QString& name : kEditActions) {
+        if (Action(name)->isEnabled())
+            enabled << name;
+    }
+    return enabled;
+}
+
+void TestMainWindow::FocusAndWait(QWidget* widget)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Input") << "Input" << "QPlainTextEdit" << QRect(8, 8, 185, 257) << "";
+    QTest::newRow("Output") << "Output" << "QPlainTextEdit" << QRect(199, 8, 185, 257) << "";
+    QTest::newRow("Convert") << "Convert" << "QPushButton" << QRect(23, 271, 75, 25) << "Compile";
+    QTest::newRow("bClear") << "bClear" << "QPushButton" << QRect(104, 271, 75, 25) << "Clear";
+    QTest::newRow("bCopy") << "bCopy" << "QPushButton" << QRect(215, 271, 75, 25) << "Copy";
+    QTest::newRow("Errors") << "Errors" << "QPlainTextEdit" << QRect(7, 340, 376, 65) << "";
+    QTest::newRow("ttCode") << "ttCode" << "QRadioButton" << QRect(296, 305, 113, 17) << "Trainer Toolkit";
+    QTest::newRow("mCode") << "mCode" << "QRadioButton" << QRect(296, 288, 113, 17) << "Animal Crossing";
+    QTest::newRow("RadioButton1") << "RadioButton1" << "QRadioButton" << QRect(296, 271, 113, 17) << "ARDS Standard";
+    QTest::newRow("bAbout") << "bAbout" << "QPushButton" << QRect(23, 304, 156, 25) << "About";
+    QTest::newRow("nCode") << "nCode" << "QRadioButton" << QRect(296, 322, 113, 17) << "Nitro Hax";
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    auto* widget = Child<QWidget>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), m_form.get());
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+    QCOMPARE(widget->geometry(), geometry);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY2(!button->text().contains(u'&'), "no caption has an access key");
+    } else {
+        QCOMPARE(qobject_cast<QPlainTextEdit*>(widget)->toPlainText(), text);
+    }
+    if (auto* push = qobject_cast<QPushButton*>(widget)) {
+        QVERIFY(!push->isDefault());
+        QVERIFY(!push->autoDefault());
+    }
+}
+
+void TestMainWindow::focusChainFollowsTable()
+{
+    const QStringList expected = {"Input",  "Output", "Convert",      "bClear", "bCopy", "Errors",
+                                  "ttCode", "mCode",  "RadioButton1", "bAbout", "nCode"};
+    QStringList chain;
+    QWidget* widget = Box("Input");
+    do {
+        if (widget->parentWidget() == m_form.get() && expected.contains(widget->objectName()))
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != Box("Input"));
+    QCOMPARE(chain, expected);
+}
+
+void TestMainWindow::tabStops_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("stops");
+
+    QTest::newRow("ARDS Standard selected")
+        << "RadioButton1"
+        << QStringList{"Input", "Output", "Convert", "bClear", "bCopy", "Errors", "RadioButton1", "bAbout", "Input"};
+    QTest::newRow("Trainer Toolkit selected")
+        << "ttCode"
+        << QStringList{"Input", "Output", "Convert", "bClear", "bCopy", "Errors", "ttCode", "bAbout", "Input"};
+    QTest::newRow("Animal Crossing selected")
+        << "mCode"
+        << QStringList{"Input", "Output", "Convert", "bClear", "bCopy", "Errors", "mCode", "bAbout", "Input"};
+    QTest::newRow("Nitro Hax selected")
+        << "nCode"
+        << QStringList{"Input", "Output", "Convert", "bClear", "bCopy", "Errors", "bAbout", "nCode", "Input"};
+}
+
+void TestMainWindow::tabStops()
+{
+    QFETCH(QString, selected);
+    QFETCH(QStringList, stops);
+
+    QTest::mouseClick(Child<QRadioButton>(selected), Qt::LeftButton);
+    QVERIFY(Child<QRadioButton>(selected)->isChecked());
+    FocusAndWait(Box("Input"));
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, stops);
+    QVERIFY2(Box("Input")->toPlainText().isEmpty(), "Tab moves the focus on; it is not typed");
+}
+
+void TestMainWindow::windowIsFixed()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v1.02"));
+    // The caption's version is the one the build gives the version block.
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
+    QCOMPARE(m_form->windowHandle()->title(), QStringLiteral("Vendrel  v1.02"));
+    QCOMPARE(m_form->size(), QSize(391, 410));
+    QCOMPARE(m_form->minimumSize(), QSize(391, 410));
+    QCOMPARE(m_form->maximumSize(), QSize(391, 410));
+    QVERIFY(m_form->isWindow());
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+
+    m_form->resize(600, 700);
+    QCOMPARE(m_form->size(), QSize(391, 410));
+    m_form->showMaximized();
+    QTRY_COMPARE(m_form->size(), QSize(391, 410));
+    QCOMPARE(QGuiApplication::applicationName(), QStringLiteral("Vendrel"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("vendrel"));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(QApplication::windowIcon().availableSizes().value(0), QSize(32, 32));
+}
+
+void TestMainWindow::fonts()
+{
+    QCOMPARE(m_form->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(m_form->font().pointSize(), 8);
+    for (const char* name : {"Input", "Output"}) {
+        const QFont font = Box(name)->font();
+        QCOMPARE(font.family(), QStringLiteral("Courier New"));
+        QCOMPARE(font.pointSize(), 9);
+        // fonts-liberation gives Courier New its metric twin: fixed pitch.
+        QVERIFY(QFontInfo(font).fixedPitch());
+        QCOMPARE(QFontMetrics(font).horizontalAdvance(QStringLiteral("W")),
+                 QFontMetrics(font).horizontalAdvance(QStringLiteral("i")));
+    }
+    QCOMPARE(Box("Errors")->font(), m_form->font());
+    QCOMPARE(Child<QPushButton>("Convert")->font(), m_form->font());
+}
+
+void TestMainWindow::boxSettings()
+{
+    for (const char* name : {"Input", "Output"}) {
+        QPlainTextEdit* box = Box(name);
+        QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(box->tabChangesFocus());
+        QVERIFY(box->toolTip().isEmpty());
+    }
+    QVERIFY(!Box("Input")->isReadOnly());
+    QVERIFY(Box("Output")->isReadOnly());
+
+    QPlainTextEdit* errors = Box("Errors");
+    QCOMPARE(errors->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(errors->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(errors->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(errors->isReadOnly());
+    QVERIFY(errors->tabChangesFocus());
+    QCOMPARE(errors->toolTip(), QStringLiteral("Error output"));
+    for (QWidget* widget : m_form->findChildren<QAbstractButton*>())
+        QVERIFY2(widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+
+    // Typing Return starts a new line in Input; long lines do not wrap.
+    FocusAndWait(Box("Input"));
+    QTest::keyClicks(Box("Input"), QString(200, u'x'));
+    QTest::keyClick(Box("Input"), Qt::Key_Return);
+    QTest::keyClicks(Box("Input"), QStringLiteral("y"));
+    QCOMPARE(Box("Input")->toPlainText(), QString(200, u'x') + QStringLiteral("\ny"));
+    QCOMPARE(Box("Input")->document()->firstBlock().layout()->lineCount(), 1);
+    QVERIFY(Box("Input")->horizontalScrollBar()->maximum() > 0);
+
+    // Errors wraps its long lines at the box's width.
+    m_form->ApplyLines({QString(400, u'e')}, false);
+    QTRY_VERIFY(Box("Errors")->document()->firstBlock().layout()->lineCount() > 1);
+}
+
+void TestMainWindow::radioGroup_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<int>("style");
+
+    QTest::newRow("ARDS Standard") << "RadioButton1" << int(csArdsStandard);
+    QTest::newRow("Animal Crossing") << "mCode" << int(csAnimalCrossing);
+    QTest::newRow("Trainer Toolkit") << "ttCode" << int(csTrainerToolkit);
+    QTest::newRow("Nitro Hax") << "nCode" << int(csNitroHax);
+}
+
+void TestMainWindow::radioGroup()
+{
+    QFETCH(QString, clicked);
+    QFETCH(int, style);
+
+    const QStringList radios = {"RadioButton1", "mCode", "ttCode", "nCode"};
+    QVERIFY(Child<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(int(m_form->SelectedCodeStyle()), int(csArdsStandard));
+
+    // Twice: selecting the selected one again changes nothing.
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(Child<QRadioButton>(clicked), Qt::LeftButton);
+        for (const QString& name : radios)
+            QCOMPARE(Child<QRadioButton>(name)->isChecked(), name == clicked);
+        QCOMPARE(int(m_form->SelectedCodeStyle()), style);
+    }
+}
+
+void TestMainWindow::codeStylePrecedence_data()
+{
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<int>("style");
+
+    QTest::newRow("none") << QStringList{} << int(csArdsStandard);
+    QTest::newRow("all four") << QStringList{"RadioButton1", "mCode", "ttCode", "nCode"} << int(csNitroHax);
+    QTest::newRow("Animal Crossing and Trainer Toolkit") << QStringList{"mCode", "ttCode"} << int(csAnimalCrossing);
+    QTest::newRow("Trainer Toolkit and ARDS") << QStringList{"ttCode", "RadioButton1"} << int(csTrainerToolkit);
+    QTest::newRow("Nitro Hax and ARDS") << QStringList{"nCode", "RadioButton1"} << int(csNitroHax);
+    QTest::newRow("Nitro Hax and Animal Crossing") << QStringList{"nCode", "mCode"} << int(csNitroHax);
+}
+
+void TestMainWindow::codeStylePrecedence()
+{
+    QFETCH(QStringList, checked);
+    QFETCH(int, style);
+
+    // The group never allows this; the query must still answer by precedence.
+    for (const char* name : {"RadioButton1", "mCode", "ttCode", "nCode"}) {
+        auto* radio = Child<QRadioButton>(name);
+        radio->setAutoExclusive(false);
+        radio->setChecked(checked.contains(QLatin1String(name)));
+    }
+    QCOMPARE(int(m_form->SelectedCodeStyle()), style);
+}
+
+void TestMainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<QString>("shortHint");
+    QTest::addColumn<QString>("longHint");
+
+    QTest::newRow("EditCut1") << "EditCut1" << "Cu&t" << QKeySequence(Qt::CTRL | Qt::Key_X) << "Cut"
+                              << "Cuts the selection and puts it on the Clipboard";
+    QTest::newRow("EditCopy1") << "EditCopy1" << "&Copy" << QKeySequence(Qt::CTRL | Qt::Key_C) << "Copy"
+                               << "Copies the selection and puts it on the Clipboard";
+    QTest::newRow("EditPaste1") << "EditPaste1" << "&Paste" << QKeySequence(Qt::CTRL | Qt::Key_V) << "Paste"
+                                << "Inserts Clipboard contents";
+    QTest::newRow("EditSelectAll1") << "EditSelectAll1" << "Select &All" << QKeySequence(Qt::CTRL | Qt::Key_A)
+                                    << "Select All" << "Selects the entire document";
+    QTest::newRow("EditUndo1") << "EditUndo1" << "&Undo" << QKeySequence(Qt::CTRL | Qt::Key_Z) << "Undo"
+                               << "Reverts the last action";
+    QTest::newRow("EditDelete1") << "EditDelete1" << "&Delete" << QKeySequence(Qt::Key_Delete) << "Delete"
+                                 << "Erases the selection";
+}
+
+void TestMainWindow::actions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(QString, shortHint);
+    QFETCH(QString, longHint);
+
+    QAction* action = Action(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), shortcut);
+    QCOMPARE(action->shortcuts().size(), 1);
+    QCOMPARE(action->toolTip(), shortHint);
+    QCOMPARE(action->statusTip(), longHint);
+    QVERIFY(m_form->actions().contains(action));
+    QVERIFY(action->icon().isNull());
+
+    // No other action in the window answers to the same key, or neither would fire.
+    for (QAction* other : m_form->findChildren<QAction*>()) {
+        if (other != action)
+            QVERIFY2(!other->shortcuts().contains(shortcut), qPrintable(other->objectName()));
+    }
+}
+
+void TestMainWindow::menuItems()
+{
+    auto* menu = Child<QMenu>("PopupMenu1");
+    QVERIFY(menu);
+    const QList<QAction*> items = menu->actions();
+    QStringList names;
+    for (QAction* item : items)
+        names << item->objectName();
+    QCOMPARE(names, (QStringList{"Undo1", "N1", "Copy1", "Copy2", "Paste1", "Delete1", "N2", "w1"}));
+
+    const QList<std::pair<QString, QString>> shows = {
+        {"Undo1", "EditUndo1"},   {"Copy1", "EditCut1"},       {"Copy2", "EditCopy1"},
+        {"Paste1", "EditPaste1"}, {"Delete1", "EditDelete1"}, {"w1", "EditSelectAll1"},
+    };
+    QVERIFY(Action("N1")->isSeparator());
+    QVERIFY(Action("N2")->isSeparator());
+
+    // Give the actions a mix of states, then check that each item mirrors its own.
+    FocusAndWait(Box("Input"));
+    QTest::keyClicks(Box("Input"), QStringLiteral("mov r0, r1"));
+    for (const auto& [itemName, actionName] : shows) {
+        QAction* item = Action(itemName);
+        QAction* action = Action(actionName);
+        QCOMPARE(item->text(), action->text() + u'\t' + action->shortcut().toString(QKeySequence::NativeText));
+        QCOMPARE(item->isEnabled(), action->isEnabled());
+        QVERIFY(item->shortcuts().isEmpty());
+        QVERIFY(item->icon().isNull());
+    }
+    QVERIFY(Action("w1")->isEnabled());
+    QVERIFY(!Action("Copy2")->isEnabled());
+
+    // Choosing an item runs its action on the focused box.
+    QSignalSpy selectAll(Action("EditSelectAll1"), &QAction::triggered);
+    Action("w1")->trigger();
+    QCOMPARE(selectAll.size(), 1);
+    QCOMPARE(Box("Input")->textCursor().selectedText(), QStringLiteral("mov r0, r1"));
+    QTRY_VERIFY(Action("Copy2")->isEnabled());
+}
+
+void TestMainWindow::availability_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("text");       // typed into Input, or put into Output / Errors
+    QTest::addColumn<bool>("selectText");
+    QTest::addColumn<QString>("clipboard");  // null: the clipboard holds nothing
+    QTest::addColumn<bool>("clearAfter");    // press Clear before focusing
+    QTest::addColumn<QStringList>("enabled");
+
+    const QString none;
+    const QStringList all = kEditActions;
+
+    QTest::newRow("Input empty, clipboard empty") << "Input" << "" << false << none << false << QStringList{};
+    QTest::newRow("Input empty, clipboard text")
+        << "Input" << "" << false << "x" << false << QStringList{"EditPaste1"};
+    QTest::newRow("Input empty, clipboard empty text")
+        << "Input" << "" << false << "" << false << QStringList{"EditPaste1"};
+    QTest::newRow("Input typed") << "Input" << "mov r0, r1" << false << none << false
+                                 << QStringList{"EditSelectAll1", "EditUndo1"};
+    QTest::newRow("Input typed, clipboard text") << "Input" << "mov r0, r1" << false << "x" << false
+                                                 << QStringList{"EditPaste1", "EditSelectAll1", "EditUndo1"};
+    QTest::newRow("Input typed and selected, clipboard text")
+        << "Input" << "mov r0, r1" << true << "x" << false << all;
+    QTest::newRow("Input typed and selected, clipboard empty")
+        << "Input" << "mov r0, r1" << true << none << false
+        << QStringList{"EditCut1", "EditCopy1", "EditSelectAll1", "EditUndo1", "EditDelete1"};
+    QTest::newRow("Input after Clear") << "Input" << "mov r0, r1" << false << "x" << true
+                                       << QStringList{"EditPaste1"};
+    QTest::newRow("Output empty") << "Output" << "" << false << "x" << false << QStringList{};
+    QTest::newRow("Output with text") << "Output" << "023FE074 012FFF11" << false << "x" << false
+                                      << QStringList{"EditSelectAll1"};
+    QTest::newRow("Output selected") << "Output" << "023FE074 012FFF11" << true << "x" << false
+                                     << QStringList{"EditCopy1", "EditSelectAll1"};
+    QTest::newRow("Errors empty") << "Errors" << "" << false << "x" << false << QStringList{};
+    QTest::newRow("Errors with text") << "Errors" << "src.s:7: Error: x" << false << "x" << false
+                                      << QStringList{"EditSelectAll1"};
+    QTest::newRow("Errors selected") << "Errors" << "src.s:7: Error: x" << true << "x" << false
+                                     << QStringList{"EditCopy1", "EditSelectAll1"};
+    // With a button or radio button focused, nothing is available, however
+    // ready Input would be.
+    for (const char* control : {"Convert", "bClear", "bCopy", "bAbout", "RadioButton1"})
+        QTest::newRow(control) << control << "mov r0, r1" << true << "x" << false << QStringList{};
+}
+
+void TestMainWindow::availability()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, text);
+    QFETCH(bool, selectText);
+    QFETCH(QString, clipboard);
+    QFETCH(bool, clearAfter);
+    QFETCH(QStringList, enabled);
+
+    if (!clipboard.isNull())
+        QGuiApplication::clipboard()->setText(clipboard);
+
+    const QString boxName = Box(focus) ? focus : QStringLiteral("Input");
+    QPlainTextEdit* box = Box(boxName);
+    if (boxName == u"Input") {
+        FocusAndWait(box);
+        QTest::keyClicks(box, text);
+    } else if (boxName == u"Output") {
+        m_form->SetOutputText(text);
+    } else if (!text.isEmpty()) {
+        m_form->ApplyLines({text}, false);
+    }
+    if (selectText)
+        box->selectAll();
+    if (clearAfter)
+        QTest::mouseClick(Child<QPushButton>("bClear"), Qt::LeftButton);
+
+    FocusAndWait(Child<QWidget>(focus));
+    QTRY_COMPARE(EnabledEditActions(), enabled);
+}
+
+void TestMainWindow::shortcutsInBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selectText");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("triggered");  // empty: no edit action fires
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("selectionAfter");
+    QTest::addColumn<QString>("clipboardAfter");
+
+    const QKeySequence cut(Qt::CTRL | Qt::Key_X), copy(Qt::CTRL | Qt::Key_C), paste(Qt::CTRL | Qt::Key_V),
+        selectAll(Qt::CTRL | Qt::Key_A), undo(Qt::CTRL | Qt::Key_Z), del(Qt::Key_Delete);
+    const QString code = QStringLiteral("mov r0, r1");
+    const QString clip = QStringLiteral("clip");
+
+    QTest::newRow("Input Ctrl+A") << "Input" << code << false << selectAll << "EditSelectAll1" << code << code << clip;
+    QTest::newRow("Input Ctrl+C") << "Input" << code << true << copy << "EditCopy1" << code << code << code;
+    QTest::newRow("Input Ctrl+X") << "Input" << code << true << cut << "EditCut1" << "" << "" << code;
+    QTest::newRow("Input Ctrl+V") << "Input" << code << true << paste << "EditPaste1" << clip << "" << clip;
+    QTest::newRow("Input Del") << "Input" << code << true << del << "EditDelete1" << "" << "" << clip;
+    QTest::newRow("Input Ctrl+Z") << "Input" << code << false << undo << "EditUndo1" << "" << "" << clip;
+    // Unavailable: the key goes to the box as an ordinary key.
+    QTest::newRow("Input Del without selection")
+        << "Input" << code << false << del << "" << code << "" << clip;
+    QTest::newRow("Output Ctrl+A") << "Output" << code << false << selectAll << "EditSelectAll1" << code << code
+                                   << clip;
+    QTest::newRow("Output Ctrl+C") << "Output" << code << true << copy << "EditCopy1" << code << code << code;
+    QTest::newRow("Output Ctrl+X") << "Output" << code << true << cut << "" << code << code << clip;
+    QTest::newRow("Output Ctrl+V") << "Output" << code << true << paste << "" << code << code << clip;
+    QTest::newRow("Output Del") << "Output" << code << true << del << "" << code << code << clip;
+    QTest::newRow("Output Ctrl+Z") << "Output" << code << false << undo << "" << code << "" << clip;
+    QTest::newRow("Errors Ctrl+A") << "Errors" << code << false << selectAll << "EditSelectAll1" << code << code
+                                   << clip;
+    QTest::newRow("Errors Ctrl+C") << "Errors" << code << true << copy << "EditCopy1" << code << code << code;
+    QTest::newRow("Errors Ctrl+X") << "Errors" << code << true << cut << "" << code << code << clip;
+    QTest::newRow("Errors Del") << "Errors" << code << true << del << "" << code << code << clip;
+}
+
+void TestMainWindow::shortcutsInBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(bool, selectText);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, triggered);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, selectionAfter);
+    QFETCH(QString, clipboardAfter);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    QPlainTextEdit* edit = Box(box);
+    FocusAndWait(edit);
+    if (box == u"Input")
+        QTest::keyClicks(edit, text);
+    else if (box == u"Output")
+        m_form->SetOutputText(text);
+    else
+        m_form->ApplyLines({text}, false);
+    if (selectText)
+        edit->selectAll();
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QString& name : kEditActions)
+        spies.push_back(std::make_unique<QSignalSpy>(Action(name), &QAction::triggered));
+
+    QTest::keySequence(edit, keys);
+
+    for (qsizetype i = 0; i < kEditActions.size(); ++i)
+        QCOMPARE(spies[std::size_t(i)]->size(), kEditActions[i] == triggered ? 1 : 0);
+    QCOMPARE(edit->toPlainText(), textAfter);
+    QCOMPARE(edit->textCursor().selectedText(), selectionAfter);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+}
+
+void TestMainWindow::keysReachFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QKeySequence>("keys");
+
+    const QList<std::pair<const char*, QKeySequence>> keys = {
+        {"Ctrl+X", QKeySequence(Qt::CTRL | Qt::Key_X)}, {"Ctrl+C", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"Ctrl+V", QKeySequence(Qt::CTRL | Qt::Key_V)}, {"Ctrl+A", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"Ctrl+Z", QKeySequence(Qt::CTRL | Qt::Key_Z)}, {"Del", QKeySequence(Qt::Key_Delete)},
+    };
+    for (const char* control : {"Convert", "bClear", "bCopy", "bAbout", "RadioButton1"}) {
+        for (const auto& [keyName, sequence] : keys)
+            QTest::addRow("%s %s", control, keyName) << control << sequence;
+    }
+}
+
+void TestMainWindow::keysReachFocusedControl()
+{
+    QFETCH(QString, control);
+    QFETCH(QKeySequence, keys);
+
+    // Input is ready for every command, so only the focus can hold them back.
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    FocusAndWait(Box("Input"));
+    QTest::keyClicks(Box("Input"), QStringLiteral("mov r0, r1"));
+    Box("Input")->selectAll();
+
+    auto* widget = Child<QWidget>(control);
+    FocusAndWait(widget);
+    KeyRecorder recorder;
+    widget->installEventFilter(&recorder);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QString& name : kEditActions)
+        spies.push_back(std::make_unique<QSignalSpy>(Action(name), &QAction::triggered));
+
+    QTest::keySequence(widget, keys);
+
+    for (const auto& spy : spies)
+        QCOMPARE(spy->size(), 0);
+    QCOMPARE(recorder.keys.size(), std::size_t(1));
+    QCOMPARE(QKeySequence(recorder.keys.front()), keys);
+    QCOMPARE(Box("Input")->toPlainText(), QStringLiteral("mov r0, r1"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+}
+
+void TestMainWindow::menuOpensOverBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("byKey");
+
+    for (const char* box : {"Input", "Output", "Errors"}) {
+        QTest::addRow("%s right click", box) << box << false;
+        QTest::addRow("%s menu key", box) << box << true;
+    }
+}
+
+void TestMainWindow::menuOpensOverBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, byKey);
+
+    QPlainTextEdit* edit = Box(box);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    m_form->SetOutputText(QStringLiteral("listing"));
+    m_form->ApplyLines({QStringLiteral("message")}, false);
+    FocusAndWait(Child<QWidget>("bClear"));
+    auto* menu = Child<QMenu>("PopupMenu1");
+    const QPoint at(10, 10);
+    if (byKey) {
+        FocusAndWait(edit);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, edit->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit->viewport(), &event);
+    } else {
+        // Through the window, as the platform delivers it: only that way does
+        // a right click become a context menu event.
+        QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {}, edit->viewport()->mapTo(m_form.get(), at));
+    }
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(m_form->focusWidget(), edit);
+    // The read-only boxes offer Copy and Select All only, and here there is
+    // nothing selected yet.
+    const bool writable = box == u"Input";
+    QCOMPARE(Action("w1")->isEnabled(), box != u"Input");
+    QCOMPARE(Action("Copy2")->isEnabled(), false);
+    QCOMPARE(Action("Paste1")->isEnabled(), writable);
+    menu->close();
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void TestMainWindow::menuCopyTakesSelectionButtonTakesAll()
+{
+    m_form->SetOutputText(QStringLiteral("023FE074 012FFF11\r\nE0000000 00000000\r\n023FE074 E3520003"));
+    QPlainTextEdit* output = Box("Output");
+    FocusAndWait(output);
+    QTextCursor cursor(output->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    output->setTextCursor(cursor);
+
+    QTRY_VERIFY(Action("Copy2")->isEnabled());
+    Action("Copy2")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("E0000000 00000000"));
+
+    QTest::mouseClick(Child<QPushButton>("bCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("023FE074 012FFF11\r\nE0000000 00000000\r\n023FE074 E3520003"));
+    QVERIFY(m_boxes.empty());
+}
+
+void TestMainWindow::clear()
+{
+    QPlainTextEdit* input = Box("Input");
+    m_form->SetOutputText(QStringLiteral("C2000000 00000000"));
+    m_form->ApplyLines({QStringLiteral("src.s: Assembler messages:")}, false);
+    QTest::mouseClick(Child<QRadioButton>("mCode"), Qt::LeftButton);
+
+    // On an empty Input, Clear changes nothing.
+    QTest::mouseClick(Child<QPushButton>("bClear"), Qt::LeftButton);
+    QCOMPARE(input->toPlainText(), QString());
+
+    FocusAndWait(input);
+    QTest::keyClicks(input, QStringLiteral("ldr r0, =0x02000000"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClicks(input, QStringLiteral("bx lr"));
+    QVERIFY(input->document()->isUndoAvailable());
+
+    QTest::mouseClick(Child<QPushButton>("bClear"), Qt::LeftButton);
+    QCOMPARE(input->toPlainText(), QString());
+    QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000000"));
+    QCOMPARE(m_form->LinesText(), QStringLiteral("src.s: Assembler messages:"));
+    QVERIFY(Child<QRadioButton>("mCode")->isChecked());
+
+    // Replacing the whole text resets Input's undo: Ctrl+Z brings nothing back.
+    FocusAndWait(input);
+    QVERIFY(!input->document()->isUndoAvailable());
+    QTRY_VERIFY(!Action("EditUndo1")->isEnabled());
+    QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(input->toPlainText(), QString());
+    QVERIFY(m_boxes.empty());
+}
+
+void TestMainWindow::copy_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("selectPart");
+    QTest::addColumn<QString>("clipboard");
+
+    QTest::newRow("listing")
+        << "023FE074 012FFF11\r\nE0000000 00000004\r\nE3A00001 00000000\r\n023FE074 E3520003" << false
+        << "023FE074 012FFF11\r\nE0000000 00000004\r\nE3A00001 00000000\r\n023FE074 E3520003";
+    QTest::newRow("selection does not matter") << "C2000000 00000004\r\nE3A00001 00000000" << true
+                                               << "C2000000 00000004\r\nE3A00001 00000000";
+    QTest::newRow("one line") << "C2000000 00000000" << false << "C2000000 00000000";
+    QTest::newRow("empty Output") << "" << false << "";
+    QTest::newRow("empty lines kept") << "a\r\n\r\nb\r\n" << false << "a\r\n\r\nb\r\n";
+    QTest::newRow("non-ASCII kept") << QString::fromUtf8("\u00e9\u00a0x") << false << QString::fromUtf8("\u00e9\u00a0x");
+}
+
+void TestMainWindow::copy()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, selectPart);
+    QFETCH(QString, clipboard);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+    m_form->SetOutputText(output);
+    if (selectPart) {
+        QTextCursor cursor = Box("Output")->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        Box("Output")->setTextCursor(cursor);
+    }
+    QTest::mouseClick(Child<QPushButton>("bCopy"), Qt::LeftButton);
+
+    const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(held);
+    QVERIFY(held->hasText());
+    QCOMPARE(held->text(), clipboard);
+    QVERIFY(!held->hasHtml());
+    QVERIFY(m_boxes.empty());
+}
+
+void TestMainWindow::copyFailureGoesToStandardErrorBox()
+{
+    // Another program takes the clipboard the moment Vendrel has set it.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString other = QStringLiteral("another program's text");
+    const auto grab = connect(clipboard, &QClipboard::dataChanged, this, [clipboard, other] {
+        if (clipboard->text() != other)
+            clipboard->setText(other);
+    });
+    m_form->SetOutputText(QStringLiteral("C2000000 00000000"));
+    QTest::mouseClick(Child<QPushButton>("bCopy"), Qt::LeftButton);
+    disconnect(grab);
+
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes[0].caption, QStringLiteral("Vendrel"));
+    QCOMPARE(m_boxes[0].text, QStringLiteral("Cannot open clipboard."));
+    QCOMPARE(m_boxes[0].owner, m_form.get());
+    // The program goes on, and the window is as it was.
+    QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000000"));
+    QTest::mouseClick(Child<QPushButton>("bCopy"), Qt::LeftButton);
+    QCOMPARE(clipboard->text(), QStringLiteral("C2000000 00000000"));
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+}
+
+void TestMainWindow::aboutIsModalAndGoesAfterClosing()
+{
+    QPlainTextEdit* input = Box("Input");
+    auto* clear = Child<QPushButton>("bClear");
+    // A click on Clear the way the window system delivers it, so that modality applies.
+    auto clickClearThroughWindow = [this, clear] {
+        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, clear->geometry().center());
+    };
+
+    // Twice: the About window is made anew for every showing.
+    for (int showing = 0; showing < 2; ++showing) {
+        input->setPlainText(QStringLiteral("keep me"));
+        QPointer<QWidget> about;
+        bool isAbout = false, ownedByMain = false, modal = false;
+        QString inputWhileOpen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown == nullptr || about)
+                return;
+            about = shown;
+            isAbout = shown->inherits("TForm2");
+            ownedByMain = shown->parentWidget() == m_form.get();
+            modal = shown->isModal();
+            clickClearThroughWindow();
+            inputWhileOpen = input->toPlainText();
+            shown->close();  // starts its fade out; it closes when that has ended
+        });
+        poll.start();
+        QTest::mouseClick(Child<QPushButton>("bAbout"), Qt::LeftButton);  // returns once it has closed
+        poll.stop();
+
+        QVERIFY(isAbout);
+        QVERIFY(ownedByMain);
+        QVERIFY(modal);
+        QCOMPARE(inputWhileOpen, QStringLiteral("keep me"));  // the main window took no input
+        QVERIFY(about.isNull());                              // destroyed once closed
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+    // With the About window gone, the same click reaches Clear again.
+    clickClearThroughWindow();
+    QCOMPARE(input->toPlainText(), QString());
+    QVERIFY(m_boxes.empty());
+}
+
+void TestMainWindow::errorLines_data()
+{
+    // Batches as "replacesLast|line|line...", applied in order.
+    QTest::addColumn<QStringList>("batches");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("blocks");
+
+    QTest::newRow("one batch") << QStringList{"0|a|b"} << "a\nb" << 2;
+    QTest::newRow("two batches") << QStringList{"0|a", "0|b|c"} << "a\nb\nc" << 3;
+    QTest::newRow("partial line completed") << QStringList{"0|ab", "1|abc|d"} << "abc\nd" << 2;
+    QTest::newRow("partial line grows twice") << QStringList{"0|x|a", "1|ab", "1|abc"} << "x\nabc" << 2;
+    QTest::newRow("first line empty") << QStringList{"0|", "0|x"} << "\nx" << 2;
+    QTest::newRow("only empty lines") << QStringList{"0||"} << "\n" << 2;
+    QTest::newRow("replacesLast into an empty box") << QStringList{"1|x"} << "x" << 1;
+    QTest::newRow("empty batch changes nothing") << QStringList{"0|a", "0", "1"} << "a" << 1;
+    QTest::newRow("cleared between") << QStringList{"0|old|lines", "clear", "0|new"} << "new" << 1;
+    QTest::newRow("cleared, then a partial") << QStringList{"0|old", "clear", "1|new"} << "new" << 1;
+    QTest::newRow("the word Error is kept as is") << QStringList{"0|src.s:7: Error: x"} << "src.s:7: Error: x" << 1;
+}
+
+void TestMainWindow::errorLines()
+{
+    QFETCH(QStringList, batches);
+    QFETCH(QString, text);
+    QFETCH(int, blocks);
+
+    m_form->ApplyLines({QStringLiteral("from before")}, false);
+    m_form->ClearLines();
+    QCOMPARE(m_form->LinesText(), QString());
+    for (const QString& batch : batches) {
+        if (batch == u"clear") {
+            m_form->ClearLines();
+            continue;
+        }
+        QStringList parts = batch.split(u'|');
+        const bool replacesLast = parts.takeFirst() == u"1";
+        m_form->ApplyLines(parts, replacesLast);
+    }
+    QCOMPARE(m_form->LinesText(), text);
+    QCOMPARE(&m_form->ErrorLines(), static_cast<TLineSink*>(m_form.get()));
+    QCOMPARE(Box("Errors")->toPlainText(), text);
+    QCOMPARE(Box("Errors")->blockCount(), blocks);
+}
+
+void TestMainWindow::errorsFollowNewestLine()
+{
+    QPlainTextEdit* errors = Box("Errors");
+    for (int batch = 0; batch < 20; ++batch) {
+        QStringList lines;
+        for (int i = 0; i < 10; ++i)
+            lines << QStringLiteral("src.s:%1: Warning: w").arg(batch * 10 + i);
+        m_form->ApplyLines(lines, false);
+        QVERIFY(errors->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(errors->verticalScrollBar()->value(), errors->verticalScrollBar()->maximum());
+    }
+    // The last line is the one in view at the bottom of the box.
+    const QPoint bottom(5, errors->viewport()->height() - 3);
+    QTRY_COMPARE(errors->cursorForPosition(bottom).block().text(), QStringLiteral("src.s:199: Warning: w"));
+    // A partial line that is then completed stays in view as well.
+    m_form->ApplyLines({QStringLiteral("par")}, false);
+    m_form->ApplyLines({QStringLiteral("partial, now whole")}, true);
+    QTRY_COMPARE(errors->cursorForPosition(bottom).block().text(), QStringLiteral("partial, now whole"));
+}
+
+void TestMainWindow::jumpToError_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<int>("clickedLine");  // 0-based line of Errors
+    QTest::addColumn<int>("jumpsTo");      // 1-based line of Input; 0: no jump
+
+    const QString source = QStringLiteral("mov r0, r1\nfoo r2\nbx lr");
+    const QStringList messages = {
+        "src.s: Assembler messages:",
+        "src.s:8: Error: bad instruction `foo r2'",
+        "src.s:7: Warning: something",
+        "src.s:9: Error: x",
+        "src.s:10: Error: on the .pool line",
+        "src.s:6: Error: on the head",
+    };
+    QTest::newRow("error on the second line") << source << messages << 1 << 2;
+    QTest::newRow("warning on the first line") << source << messages << 2 << 1;
+    QTest::newRow("last line of Input") << source << messages << 3 << 3;
+    QTest::newRow("header line") << source << messages << 0 << 0;
+    QTest::newRow("beyond Input") << source << messages << 4 << 0;
+    QTest::newRow("inside the head") << source << messages << 5 << 0;
+}
+
+void TestMainWindow::jumpToError()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, errors);
+    QFETCH(int, clickedLine);
+    QFETCH(int, jumpsTo);
+
+    QPlainTextEdit* source = Box("Input");
+    QPlainTextEdit* errorBox = Box("Errors");
+    source->setPlainText(input);
+    m_form->ApplyLines(errors, false);
+    errorBox->verticalScrollBar()->setValue(0);
+    FocusAndWait(Child<QWidget>("bCopy"));
+
+    const QTextBlock block = errorBox->document()->findBlockByNumber(clickedLine);
+    errorBox->setTextCursor(QTextCursor(block));
+    errorBox->ensureCursorVisible();
+    const QPoint at = errorBox->cursorRect(QTextCursor(block)).center() + QPoint(4, 0);
+    QCOMPARE(errorBox->cursorForPosition(at).block().blockNumber(), clickedLine);
+    QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, at);
+
+    QCOMPARE(source->toPlainText(), input);
+    QCOMPARE(errorBox->toPlainText(), errors.join(u'\n'));
+    if (jumpsTo == 0) {
+        QCOMPARE(QApplication::focusWidget(), errorBox);  // the click's own focus, nothing more
+        QVERIFY(!source->textCursor().hasSelection());
+        return;
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), source);
+    const QTextCursor cursor = source->textCursor();
+    QCOMPARE(cursor.blockNumber(), jumpsTo - 1);
+    QCOMPARE(cursor.selectedText(), input.split(u'\n').at(jumpsTo - 1));
+}
+
+void TestMainWindow::sourceTextIsExact()
+{
+    QPlainTextEdit* input = Box("Input");
+    FocusAndWait(input);
+    QTest::keyClicks(input, QStringLiteral("a"));
+    QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(input, QStringLiteral("b"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClicks(input, QString::fromUtf8("c\u00a0d"));
+    // Shift+Return starts a line of its own, and no-break spaces stay.
+    QCOMPARE(m_form->SourceText(), QString::fromUtf8("a\nb\nc\u00a0d"));
+    QCOMPARE(input->blockCount(), 3);
+
+    m_form->SetOutputText(QString::fromUtf8("x\u00a0y"));
+    QTest::mouseClick(Child<QPushButton>("bCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("x\u00a0y"));
+}
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
