@@ -2,6 +2,7 @@
 
 #include "app/MessageBox.h"
 
+#include <QFont>
 #include <QIcon>
 
 TApplication::TApplication(int& argc, char** argv)
@@ -13,6 +14,11 @@ TApplication::TApplication(int& argc, char** argv)
     // No display name: on Linux it would be appended to every window title.
     setDesktopFileName(QStringLiteral("vendrel"));
     setWindowIcon(QIcon(QStringLiteral(":/vendrel/vendrel.png")));
+    // The windows are laid out for Tahoma. Where it is missing, a font of
+    // similar width keeps captions such as "Animal Crossing" inside their
+    // controls; the usual fallback (DejaVu Sans) is a good deal wider.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -1,13 +1,14 @@
 #include "app/Application.h"
 #include "app/MessageBox.h"
 
+#include <QFontInfo>
 #include <QTest>
 #include <QWidget>
 
 #include <stdexcept>
 #include <vector>
 
-class TestStandardError : public QObject {
+class TestApplication : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,23 +18,24 @@ private slots:
     void fullStopRule();
     void guardedHandlerShowsBoxAndGoesOn();
     void notifyCatchesWhatEscapesAnEvent();
+    void tahomaHasANarrowStandIn();
 
 private:
     std::vector<TMessageBoxRequest> m_boxes;
 };
 
-void TestStandardError::init()
+void TestApplication::init()
 {
     m_boxes.clear();
     SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
 }
 
-void TestStandardError::cleanup()
+void TestApplication::cleanup()
 {
     SetMessageBoxHandler({});
 }
 
-void TestStandardError::fullStopRule_data()
+void TestApplication::fullStopRule_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -51,14 +53,14 @@ void TestStandardError::fullStopRule_data()
     QTest::newRow("ends in non-ASCII") << QString::fromUtf8("caf\u00e9") << QString::fromUtf8("caf\u00e9.");
 }
 
-void TestStandardError::fullStopRule()
+void TestApplication::fullStopRule()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(TApplication::StandardErrorText(message), shown);
 }
 
-void TestStandardError::guardedHandlerShowsBoxAndGoesOn()
+void TestApplication::guardedHandlerShowsBoxAndGoesOn()
 {
     QWidget window;
     window.show();
@@ -86,7 +88,7 @@ protected:
     }
 };
 
-void TestStandardError::notifyCatchesWhatEscapesAnEvent()
+void TestApplication::notifyCatchesWhatEscapesAnEvent()
 {
     ThrowingWidget widget;
     QEvent event(QEvent::User);
@@ -96,11 +98,23 @@ void TestStandardError::notifyCatchesWhatEscapesAnEvent()
     QCOMPARE(m_boxes[0].caption, QStringLiteral("Vendrel"));
 }
 
+void TestApplication::tahomaHasANarrowStandIn()
+{
+    // The windows are laid out for Tahoma 8 pt; the common fallback is so much
+    // wider that "Animal Crossing" would lose its last letters.
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSize(8);
+    const QString family = QFontInfo(tahoma).family();
+    QVERIFY2(family == QStringLiteral("Tahoma") || family == QStringLiteral("Liberation Sans")
+                 || family == QStringLiteral("Arial"),
+             qPrintable(family));
+}
+
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    TestStandardError test;
+    TestApplication test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_standarderror.moc"
+#include "tst_application.moc"
