@@ -29,13 +29,19 @@ struct TResource {
     QByteArray data;
 };
 
+// Reads past the end give 0, so a truncated file ends the parse instead of
+// reading beyond the buffer.
 quint16 Word(const QByteArray& bytes, qsizetype at)
 {
+    if (at < 0 || at + 2 > bytes.size())
+        return 0;
     return qFromLittleEndian<quint16>(bytes.constData() + at);
 }
 
 quint32 Dword(const QByteArray& bytes, qsizetype at)
 {
+    if (at < 0 || at + 4 > bytes.size())
+        return 0;
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
