@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,25 +40,12 @@ QString ManyWarnings()
 // Runs one compile to its end; false when it failed.
 bool Compile(TCompilePipeline& pipeline, TPlainWindowState& state)
 {
-    QEventLoop loop;
-    bool ended = false;
-    const auto connection = QObject::connect(&state, &TPlainWindowState::compileEnabledChanged, &loop,
-                                             [&](bool enabled) {
-                                                 if (enabled) {
-                                                     ended = true;
-                                                     loop.quit();
-                                                 }
-                                             });
     state.SetOutputText(QString());
     try {
-        pipeline.ConvertClick();
+        CompileToEnd(pipeline, state);
     } catch (const std::exception&) {
-        QObject::disconnect(connection);
         return false;
     }
-    if (!ended)
-        loop.exec();
-    QObject::disconnect(connection);
     return state.Messages().isEmpty() && !state.OutputText().isEmpty();
 }
 

@@ -12,6 +12,7 @@
 // Run: build/bench/bench_window
 #include "app/Application.h"
 #include "app/MainForm.h"
+#include "pipeline/SourceWrapper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,16 +41,6 @@ QString FloodSource()
         lines << QStringLiteral(".warning \"w%1\"").arg(i);
     lines << QStringLiteral("mov r0,r1");
     return lines.join(u'\n');
-}
-
-// The file the compile writes: the wrapper's head, the text with "\r\n"
-// line ends, the tail.
-QByteArray WrappedSource(const QString& text)
-{
-    QString body = text;
-    body.replace(u'\n', QStringLiteral("\r\n"));
-    return QByteArrayLiteral(".text\r\n.org 0\r\n.arm\r\n\r\n_start:\r\n\r\n") + body.toLatin1()
-           + QByteArrayLiteral("\r\n.pool\r\n");
 }
 
 // Longest gap between the ticks of a 10 ms timer while it lives.
@@ -112,7 +103,7 @@ void BM_BareAssembler(benchmark::State& state)
 {
     QTemporaryDir dir;
     QFile source(dir.filePath(QStringLiteral("src.s")));
-    if (!source.open(QIODevice::WriteOnly) || source.write(WrappedSource(FloodSource())) < 0) {
+    if (!source.open(QIODevice::WriteOnly) || source.write(WrapSource(FloodSource())) < 0) {
         state.SkipWithError("cannot write src.s");
         return;
     }

@@ -1,5 +1,9 @@
 #include "pipeline/PlainWindowState.h"
 
+#include "pipeline/CompilePipeline.h"
+
+#include <QEventLoop>
+
 void TPlainLineSink::ClearLines()
 {
     m_lines.clear();
@@ -33,4 +37,27 @@ void TPlainWindowState::SetCompileEnabled(bool enabled)
 {
     m_compileEnabled = enabled;
     emit compileEnabledChanged(enabled);
+}
+
+void CompileToEnd(TCompilePipeline& pipeline, TPlainWindowState& state)
+{
+    QEventLoop loop;
+    bool ended = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(&state, &TPlainWindowState::compileEnabledChanged, &loop, [&](bool enabled) {
+            if (!enabled)
+                return;
+            ended = true;
+            loop.quit();
+        });
+    try {
+        pipeline.ConvertClick();
+    } catch (...) {
+        QObject::disconnect(connection);
+        throw;
+    }
+    // A compile that ends inside ConvertClick (a failed check) needs no loop.
+    if (!ended)
+        loop.exec();
+    QObject::disconnect(connection);
 }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 
+class TCompilePipeline;
+
 // Keeps every line it is given.
 class TPlainLineSink : public TLineSink {
 public:
@@ -62,3 +64,8 @@ private:
     bool m_compileEnabled = true;
     QStringList m_messages;
 };
+
+// Presses Compile and waits, in an event loop of its own, until Compile is
+// enabled again: the compile has ended, with a listing, an empty Output or a
+// message. What ConvertClick throws (a tool that cannot be staged) is passed on.
+void CompileToEnd(TCompilePipeline& pipeline, TPlainWindowState& state);

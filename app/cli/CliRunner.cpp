@@ -3,7 +3,6 @@
 #include "app/cli/CliWindowState.h"
 #include "pipeline/CompilePipeline.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QIODevice>
 
@@ -52,25 +51,12 @@ std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& stat
     state.SetOutputText(QString());
     const qsizetype messagesBefore = state.Messages().size();
 
-    QEventLoop loop;
-    bool ended = false;
-    const auto connection = QObject::connect(&state, &TPlainWindowState::compileEnabledChanged, &loop,
-                                             [&](bool enabled) {
-                                                 if (!enabled)
-                                                     return;
-                                                 ended = true;
-                                                 loop.quit();
-                                             });
     try {
-        pipeline.ConvertClick();
+        CompileToEnd(pipeline, state);
     } catch (const std::exception& error) {
-        QObject::disconnect(connection);
         state.PrintMessage(QString::fromLocal8Bit(error.what()));
         return std::nullopt;
     }
-    if (!ended)
-        loop.exec();
-    QObject::disconnect(connection);
     state.FlushErrorLines();
 
     // A listing is never empty; an empty Output is the assembler's error.
