@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -118,6 +119,11 @@ void TMarkedLines::ForgetEditedLines(int position, int /*charsRemoved*/, int cha
 
 void TMarkedLines::ShowMarksOnScreen()
 {
+    // Handing the box selections makes it ask for an update at once, while
+    // its layout may still be settling.
+    if (m_handingOver)
+        return;
+    const QScopedValueRollback handingOver(m_handingOver, true);
     if (!m_hasMarks) {
         if (!m_box.extraSelections().isEmpty())
             m_box.setExtraSelections({});
@@ -127,8 +133,6 @@ void TMarkedLines::ShowMarksOnScreen()
     const QTextBlock last = m_box.cursorForPosition(QPoint(0, m_box.viewport()->height())).block();
     if (!m_shownStale && first.blockNumber() == m_shownFirst && last.blockNumber() == m_shownLast)
         return;
-    // Cleared first: handing the box new selections makes it ask for another
-    // update, which must find nothing to do.
     m_shownStale = false;
     m_shownFirst = first.blockNumber();
     m_shownLast = last.blockNumber();
