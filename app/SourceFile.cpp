@@ -58,7 +58,17 @@ void WriteSourceFile(const QString& path, const QString& text, TLineEnds lineEnd
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw TSourceFileError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // A short write is tried again for the rest, which then tells why it
+    // failed (a full disk, a size limit). Flushed here rather than in
+    // commit(), which forgets the reason.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0)
+            break;
+        written += qsizetype(count);
+    }
+    if (written != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw TSourceFileError(reason);

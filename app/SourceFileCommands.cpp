@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString Sentence(QString text)
@@ -105,8 +107,13 @@ bool TSourceFileCommands::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (DroppedSourceFile(drag->mimeData()).isEmpty())
-            return false;
+        if (DroppedSourceFile(drag->mimeData()).isEmpty()) {
+            if (!CarriesLocalFiles(drag->mimeData()))
+                return false;  // text: the box inserts it
+            // Other files are refused, rather than having their names typed.
+            drag->ignore();
+            return true;
+        }
         drag->setDropAction(Qt::CopyAction);
         drag->accept();
         return true;
@@ -114,8 +121,12 @@ bool TSourceFileCommands::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = DroppedSourceFile(drop->mimeData());
-        if (path.isEmpty())
-            return false;
+        if (path.isEmpty()) {
+            if (!CarriesLocalFiles(drop->mimeData()))
+                return false;
+            drop->ignore();
+            return true;
+        }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         // After the drop has ended: an error box must not hold up the
@@ -132,6 +143,14 @@ bool TSourceFileCommands::eventFilter(QObject* watched, QEvent* event)
     default:
         return QObject::eventFilter(watched, event);
     }
+}
+
+bool CarriesLocalFiles(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 QString DroppedSourceFile(const QMimeData* data)

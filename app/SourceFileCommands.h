@@ -46,3 +46,6 @@ private:
 // The one local .s, .asm or .txt file that a drag carries; empty for
 // anything else.
 QString DroppedSourceFile(const QMimeData* data);
+
+// Whether a drag carries any file of this machine.
+bool CarriesLocalFiles(const QMimeData* data);
