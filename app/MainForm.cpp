@@ -166,6 +166,10 @@ TCodeStyle TForm1::SelectedCodeStyle() const
 
 void TForm1::ShowErrorMessage(const QString& text)
 {
+    // A box during a compile ("An error has occured") comes before Compile is
+    // enabled again; the marks show the lines behind it already.
+    if (!ui->Convert->isEnabled())
+        UpdateErrorMarks(true);
     ShowErrorBox(this, QStringLiteral("Error"), text);
 }
 

@@ -168,7 +168,7 @@ bool TMarkedLines::eventFilter(QObject* watched, QEvent* event)
             if (help->pos().y() >= top && help->pos().y() <= bottom) {
                 const QRect line(0, top, m_box.viewport()->width(), bottom - top + 1);
                 QToolTip::showText(help->globalPos(),
-                                   Qt::convertFromPlainText(data->Mark().messages.join(u'\n'), Qt::WhiteSpaceNormal),
+                                   Qt::convertFromPlainText(data->Mark().messages.join(u'\n'), Qt::WhiteSpacePre),
                                    m_box.viewport(), line);
                 return true;
             }

@@ -78,6 +78,7 @@ private:
     QString m_previousDir;
     std::unique_ptr<TForm1> m_form;
     std::vector<TMessageBoxRequest> m_boxes;
+    std::map<int, QColor> m_marksWhileBoxShows;
 };
 
 void TestErrorMarks::marksOfMessages_data()
@@ -141,7 +142,10 @@ void TestErrorMarks::init()
     if (QByteArray(QTest::currentTestFunction()) == "marksOfMessages")
         return;
     m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    SetMessageBoxHandler([this](const TMessageBoxRequest& request) {
+        m_boxes.push_back(request);
+        m_marksWhileBoxShows = PaintedMarks();
+    });
     m_workDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_workDir->isValid());
     m_previousDir = QDir::currentPath();
@@ -216,6 +220,8 @@ void TestErrorMarks::marksAfterCompile()
     const QColor red = MarkBackground(msError, Input()->palette());
     const QColor yellow = MarkBackground(msWarning, Input()->palette());
     QCOMPARE(PaintedMarks(), (std::map<int, QColor>{{2, red}, {3, yellow}}));
+    // Already while the compile's failure box shows.
+    QCOMPARE(m_marksWhileBoxShows, (std::map<int, QColor>{{2, red}, {3, yellow}}));
     // On the default light theme: a light red and a yellow.
     QVERIFY(red.red() == 255 && red.green() > 150 && red.green() == red.blue());
     QVERIFY(yellow.red() == 255 && yellow.green() > 200 && yellow.blue() < yellow.green() - 50);
