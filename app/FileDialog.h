@@ -23,6 +23,7 @@ struct TFileDialogRequest {
 // The chosen file's path; empty when the user cancelled.
 using TFileDialogHandler = std::function<QString(const TFileDialogRequest&)>;
 
+// Throws std::runtime_error when the dialog cannot be shown.
 QString AskFileName(const TFileDialogRequest& request);
 
 // Replaces how dialogs are shown; an empty handler restores the real dialogs.

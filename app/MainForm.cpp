@@ -377,8 +377,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 void TForm1::SetUpAuthoring()
 {
     // Ctrl+Return (either Return key) and F5 press Compile from anywhere in the
-    // window. While Compile is disabled they do nothing, and are not typed
-    // either: a line break would move the lines the messages name.
+    // window; while Compile is disabled they do nothing. Always taken by the
+    // window, so that no control reads them as keys of its own meanwhile.
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
                                      QKeySequence(Qt::Key_F5)}) {
         auto* shortcut = new QShortcut(keys, this);

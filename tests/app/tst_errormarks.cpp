@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <memory>
@@ -189,14 +190,22 @@ std::map<int, QColor> TestErrorMarks::PaintedMarks() const
 
 QString TestErrorMarks::TooltipOfLine(int line)
 {
+    // A tooltip label that is hidden is deleted later, and takes the shared
+    // label pointer with it: let that happen before a new one is shown.
     QToolTip::hideText();
     if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
         return QStringLiteral("(an earlier tooltip stays)");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QTextBlock block = Input()->document()->findBlockByNumber(line - 1);
     const QPoint at = Input()->cursorRect(QTextCursor(block)).center() + QPoint(20, 0);
     QHelpEvent event(QEvent::ToolTip, at, Input()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(Input()->viewport(), &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    if (!QToolTip::isVisible())
+        return QString();
+    // As the user reads it: the tooltip is rich text.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
 }
 
 void TestErrorMarks::TypeAtEndOfLine(int line, const QString& text)

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
@@ -90,6 +92,9 @@ private slots:
     void failedWriteLeavesOldFile();
     void drop_data();
     void drop();
+    void textDropStillInserted();
+    void realDialogStoresNothing_data();
+    void realDialogStoresNothing();
     void menuItemsOverInputOnly_data();
     void menuItemsOverInputOnly();
 
@@ -546,6 +551,67 @@ void TestSourceFile::drop()
     QVERIFY(m_boxes.empty());
 }
 
+void TestSourceFile::textDropStillInserted()
+{
+    // Dragged text, even with a link along, is the box's own business.
+    Input()->setPlainText(QStringLiteral("before"));
+    QMimeData data;
+    data.setText(QStringLiteral("nop"));
+    data.setUrls({QUrl(QStringLiteral("https://example.org/code.s"))});
+    const QPoint at(30, 30);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(Input()->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setAccepted(false);
+    QApplication::sendEvent(Input()->viewport(), &dropped);
+    QCOMPARE(Input()->toPlainText(), QStringLiteral("beforenop"));
+    QVERIFY(m_boxes.empty());
+}
+
+void TestSourceFile::realDialogStoresNothing_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<int>("acceptMode");
+    QTest::newRow("open") << (Qt::CTRL | Qt::Key_O) << int(QFileDialog::AcceptOpen);
+    QTest::newRow("save as") << (Qt::CTRL | Qt::SHIFT | Qt::Key_S) << int(QFileDialog::AcceptSave);
+}
+
+void TestSourceFile::realDialogStoresNothing()
+{
+    QFETCH(QKeyCombination, keys);
+    QFETCH(int, acceptMode);
+
+    // The real dialog, looked at and cancelled once it shows.
+    SetFileDialogHandler({});
+    QVERIFY(WriteAll(Path("seen.s"), "nop\n"));
+    Input()->setPlainText(QStringLiteral("kept"));
+    bool looked = false;
+    QTimer::singleShot(0, this, [&] {
+        // Closed whatever happens below, or exec() would wait for ever.
+        const auto close = qScopeGuard([] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QCOMPARE(dialog->parentWidget(), m_form.get());
+        QCOMPARE(dialog->directory().absolutePath(), QDir::currentPath());
+        QCOMPARE(dialog->nameFilters(), (QStringList{"Assembly (*.s *.asm)", "All files (*)"}));
+        QCOMPARE(int(dialog->acceptMode()), acceptMode);
+        looked = true;
+    });
+    Press(Input(), keys);
+    QVERIFY(looked);
+    QCOMPARE(Input()->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(m_boxes.empty());
+    // It left no settings behind, in the user's folder or this one.
+    const QStringList configEntries = Entries(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QVERIFY2(configEntries.isEmpty(), qPrintable(configEntries.join(u' ')));
+    QCOMPARE(Entries(m_dir->path()), QStringList{"seen.s"});
+}
+
 void TestSourceFile::menuItemsOverInputOnly_data()
 {
     QTest::addColumn<QString>("box");
@@ -600,6 +666,9 @@ void TestSourceFile::menuItemsOverInputOnly()
 
 int main(int argc, char** argv)
 {
+    // Where the file dialog would keep settings of the user's; it must stay empty.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     TApplication app(argc, argv);
     TestSourceFile test;
     return QTest::qExec(&test, argc, argv);
