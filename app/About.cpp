@@ -82,7 +82,7 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 std::unique_ptr<fThread> TForm2::StartFadeThread()
 {
-    auto fade = std::make_unique<fThread>(m_alpha, [this] { m_wakeUp.Request(); });
+    auto fade = std::make_unique<fThread>(m_alpha, [this] { m_wakeUp.Request(); }, m_fades.stepPause);
     fade->Start(m_fades.launch);
     return fade;
 }

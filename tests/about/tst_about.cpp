@@ -18,15 +18,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What one About window under test needs: a record of its alpha values and
-// a launcher that counts its threads.
+// What one About window under test needs: a record of its alpha values, a
+// launcher that counts its threads, and fades without pauses that the test
+// can hold half way.
 struct TRig {
     TAlphaRecord record;
     TLaunchProbe probe;
+    TFadeGate gate;
 
     TAboutFades Fades(std::chrono::milliseconds closeLimit = 10000ms)
     {
-        return TAboutFades{probe.Launcher(), closeLimit, record.Observer()};
+        return TAboutFades{probe.Launcher(), closeLimit, record.Observer(), gate.Pause()};
     }
 };
 
@@ -278,6 +280,10 @@ void TestAbout::alphaSequences()
     TRig rig;
     if (firstThreadFails)
         rig.probe.failOn = {1};
+    // A close during the fade in comes while the fade in is held there.
+    const bool closeDuringFadeIn = closeAfter > 0 && closeAfter < 256;
+    if (closeDuringFadeIn)
+        rig.gate.HoldAt(closeAfter);
     TForm2 form(m_parent.get(), rig.Fades());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -288,6 +294,10 @@ void TestAbout::alphaSequences()
             QTRY_COMPARE(rig.probe.Live(), 0);
         QVERIFY(!form.close());
         QCOMPARE(form.CloseState(), TForm2::asClosePending);
+        if (closeDuringFadeIn) {
+            QCOMPARE(rig.record.Count(), qsizetype(closeAfter));
+            rig.gate.Open();
+        }
     }
 
     if (closes) {
@@ -309,16 +319,19 @@ void TestAbout::alphaSequences()
 void TestAbout::appliedOpacityFollowsTheFades()
 {
     TRig rig;
+    rig.gate.HoldAt(128);
     TForm2 form(m_parent.get(), rig.Fades());
     form.show();
 
     // The window shows the steps as they come, not only the ends.
     QTRY_VERIFY(form.windowOpacity() > 0.1 && form.windowOpacity() < 0.9);
+    rig.gate.HoldAt(256 + 128);
     QTRY_COMPARE(form.windowOpacity(), 1.0);
     QTRY_COMPARE(rig.probe.Live(), 0);
 
     QVERIFY(!form.close());
     QTRY_VERIFY(form.windowOpacity() > 0.1 && form.windowOpacity() < 0.9);
+    rig.gate.Open();
     QTRY_VERIFY(form.isHidden());
     QCOMPARE(form.windowOpacity(), 0.0);
 }
@@ -326,6 +339,7 @@ void TestAbout::appliedOpacityFollowsTheFades()
 void TestAbout::secondCloseRequestIsRefusedAndStartsNothing()
 {
     TRig rig;
+    rig.gate.HoldAt(256 + 6);
     TForm2 form(m_parent.get(), rig.Fades());
     ShowAndWaitForFadeIn(form, rig);
 
@@ -337,6 +351,7 @@ void TestAbout::secondCloseRequestIsRefusedAndStartsNothing()
         QCOMPARE(form.CloseState(), TForm2::asClosePending);
     }
     QCOMPARE(rig.probe.Attempts(), 2);
+    rig.gate.Open();
 
     QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 5000);
     QCOMPARE(rig.probe.Attempts(), 2);
@@ -373,6 +388,9 @@ void TestAbout::closeLimit()
     QFETCH(bool, fadeOutCompletes);
 
     TRig rig;
+    // A fade out that outlasts the limit: held after a few steps.
+    if (!fadeOutCompletes)
+        rig.gate.HoldAt(256 + 10);
     TForm2 form(m_parent.get(), rig.Fades(std::chrono::milliseconds(limit)));
     ShowAndWaitForFadeIn(form, rig);
 
@@ -495,6 +513,9 @@ void TestAbout::noFadeThreadOutlivesItsWindow()
     QFETCH(int, destroyAfter);
 
     TRig rig;
+    // The fades are held where the window is destroyed, so that they still run.
+    if (destroyAfter >= 0)
+        rig.gate.HoldAt(destroyAfter);
     auto form = std::make_unique<TForm2>(m_parent.get(), rig.Fades());
     form->show();
     if (closeAfter >= 0) {
@@ -526,8 +547,11 @@ void TestAbout::parentTakesNoInputWhileOpen()
     QWindow* parentWindow = m_parent->windowHandle();
     const QPoint onButton = button->geometry().center();
 
-    // Exactly what the main window's About button does, with the real fades.
-    TForm2 form(m_parent.get());
+    // What the main window's About button does; the fades run without pauses
+    // (how long they take is checked with the fade threads themselves).
+    TAboutFades fades;
+    fades.stepPause = {};
+    TForm2 form(m_parent.get(), fades);
     QWidget* modal = nullptr;
     bool wasModal = false;
     bool closeRefused = false;
@@ -538,17 +562,14 @@ void TestAbout::parentTakesNoInputWhileOpen()
         QTest::keyClick(parentWindow, Qt::Key_Space);
         closeRefused = !form.close();
     });
-    const auto opened = std::chrono::steady_clock::now();
     form.exec();
-    const qint64 took = MillisecondsSince(opened);
 
     QCOMPARE(modal, &form);
     QVERIFY(wasModal);
     QCOMPARE(clicks.count(), 0);
     QVERIFY(closeRefused);
     QVERIFY(form.isHidden());
-    // Fade in, wait for it, fade out: two fades of at least 512 ms each.
-    QVERIFY2(took >= 1024, QByteArray::number(took));
+    QCOMPARE(int(form.AlphaValue()), 0);  // it closed once its fade out had ended
 
     // Once it has closed the same click reaches the button.
     QTest::mouseClick(parentWindow, Qt::LeftButton, {}, onButton);
