@@ -2,6 +2,7 @@
 
 #include "app/cli/CliWindowState.h"
 #include "pipeline/CompilePipeline.h"
+#include "vendrel_version.h"
 
 #include <QFile>
 #include <QIODevice>

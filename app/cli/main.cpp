@@ -3,6 +3,7 @@
 
 #include "app/cli/CliArguments.h"
 #include "app/cli/CliRunner.h"
+#include "vendrel_version.h"
 
 #include <QCoreApplication>
 #include <QFile>

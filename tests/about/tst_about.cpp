@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/MessageBox.h"
+#include "vendrel_version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -120,7 +121,7 @@ void TestAbout::cleanup()
 void TestAbout::ShowParent()
 {
     m_parent = std::make_unique<QWidget>();
-    m_parent->setWindowTitle(QStringLiteral("Vendrel  v1.02"));
+    m_parent->setWindowTitle(QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
     m_parent->setGeometry(100, 120, 391, 410);
     m_parent->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
@@ -167,7 +168,7 @@ void TestAbout::labels_data()
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<QString>("text");
     QTest::newRow("Label1") << "Label1" << QPoint(40, 8) << "The Vendrel developers";
-    QTest::newRow("Label2") << "Label2" << QPoint(40, 27) << "Version: 1.02";
+    QTest::newRow("Label2") << "Label2" << QPoint(40, 27) << "Version: " VENDREL_DISPLAY_VERSION;
     QTest::newRow("Label3") << "Label3" << QPoint(176, 8) << "Special thanks:";
     QTest::newRow("Label4") << "Label4" << QPoint(176, 27) << "DS coders, binutils, Qt";
     QTest::newRow("Label5") << "Label5" << QPoint(60, 65) << "Copyright (C) 2026 The Vendrel developers";
@@ -485,9 +486,12 @@ void TestAbout::reopeningStartsAgainFromZero()
 {
     for (int opening = 1; opening <= 2; ++opening) {
         TRig rig;
+        rig.gate.HoldAt(1);  // the new window's fade in, held after its first step
         auto form = std::make_unique<TForm2>(m_parent.get(), rig.Fades());
+        QTRY_COMPARE(rig.record.Count(), qsizetype(1));
         QCOMPARE(int(form->AlphaValue()), 0);
         QCOMPARE(form->windowOpacity(), 0.0);
+        rig.gate.Open();
         ShowAndWaitForFadeIn(*form, rig);
         QVERIFY(!form->close());
         QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 5000);

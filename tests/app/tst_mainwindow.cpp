@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
+#include "vendrel_version.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -236,10 +237,9 @@ void TestMainWindow::tabStops()
 
 void TestMainWindow::windowIsFixed()
 {
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v1.02"));
     // The caption's version is the one the build gives the version block.
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
-    QCOMPARE(m_form->windowHandle()->title(), QStringLiteral("Vendrel  v1.02"));
+    QCOMPARE(m_form->windowHandle()->title(), QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
     QCOMPARE(m_form->size(), QSize(391, 410));
     QCOMPARE(m_form->minimumSize(), QSize(391, 410));
     QCOMPARE(m_form->maximumSize(), QSize(391, 410));

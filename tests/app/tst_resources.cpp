@@ -2,6 +2,7 @@
 // by the MinGW resource compiler and read back field by field, and the files
 // that "cmake --install" lays out for Linux desktops.
 #include "app/Application.h"
+#include "vendrel_version.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +183,7 @@ private slots:
     void translation();
     void icon();
     void manifest();
+    void displayVersionFollowsTheFourPartVersion();
     void installLayout_data();
     void installLayout();
     void desktopEntry_data();
@@ -251,12 +253,12 @@ void TestResources::versionStrings_data()
     QTest::addColumn<QString>("value");
 
     QTest::newRow("FileDescription") << "FileDescription" << "Vendrel Application";
-    QTest::newRow("FileVersion") << "FileVersion" << "1.0.2.0";
+    QTest::newRow("FileVersion") << "FileVersion" << VENDREL_VERSION;
     QTest::newRow("InternalName") << "InternalName" << "Vendrel";
     QTest::newRow("LegalTrademarks") << "LegalTrademarks" << "";
     QTest::newRow("OriginalFilename") << "OriginalFilename" << "Vendrel.exe";
     QTest::newRow("ProductName") << "ProductName" << "Vendrel";
-    QTest::newRow("ProductVersion") << "ProductVersion" << "1.02";
+    QTest::newRow("ProductVersion") << "ProductVersion" << VENDREL_DISPLAY_VERSION;
     QTest::newRow("CompanyName") << "CompanyName" << "The Vendrel developers";
     QTest::newRow("LegalCopyright") << "LegalCopyright" << "Copyright (C) The Vendrel developers";
     QTest::newRow("Comments") << "Comments" << "Turns ARM assembly into Nintendo DS cheat codes";
@@ -313,11 +315,19 @@ void TestResources::icon()
     QCOMPARE(icoBytes.mid(qsizetype(Dword(icoBytes, 18)), qsizetype(Dword(icoBytes, 14))), image->data);
 }
 
+void TestResources::displayVersionFollowsTheFourPartVersion()
+{
+    // Users read major.minor with the patch number as a further digit: 1.0.2.0 is "1.02".
+    const QStringList parts = QStringLiteral(VENDREL_VERSION).split(u'.');
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(QStringLiteral(VENDREL_DISPLAY_VERSION), parts[0] + u'.' + parts[1] + parts[2]);
+}
+
 void TestResources::manifest()
 {
     const TResource* resource = FindResource(m_resources, kRtManifest, 1);
     QVERIFY(resource);
-    QFile file(QStringLiteral(VENDREL_SOURCE_DIR "/resources/vendrel.manifest"));
+    QFile file(QStringLiteral(VENDREL_BINARY_DIR "/app/vendrel.manifest"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(resource->data, file.readAll());
 
@@ -334,7 +344,7 @@ void TestResources::manifest()
 
     const QXmlStreamAttributes own = elements[QStringLiteral("Vendrel.Vendrel")];
     QCOMPARE(own.value(QLatin1String("type")).toString(), QStringLiteral("win32"));
-    QCOMPARE(own.value(QLatin1String("version")).toString(), QStringLiteral("" VENDREL_PROJECT_VERSION));
+    QCOMPARE(own.value(QLatin1String("version")).toString(), QStringLiteral(VENDREL_VERSION));
     QCOMPARE(own.value(QLatin1String("processorArchitecture")).toString(), QStringLiteral("*"));
 
     const QXmlStreamAttributes controls = elements[QStringLiteral("Microsoft.Windows.Common-Controls")];

@@ -92,7 +92,8 @@ void TestWindowCompile::init()
 {
     m_boxes.clear();
     SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
-    // The program works in its current directory; give each case a clean one.
+    // A compile must leave the current directory alone: give each case a clean
+    // one, which cleanup() finds empty.
     m_workDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_workDir->isValid());
     m_previousDir = QDir::currentPath();

@@ -4,6 +4,7 @@
 #include "../compile/CompileFixture.h"
 
 #include "pipeline/SourceWrapper.h"
+#include "vendrel_version.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,7 +272,7 @@ void TestCli::helpAndVersion()
 {
     const TCliResult version = Run({QStringLiteral("--version")});
     QVERIFY(version.finished);
-    QCOMPARE(version.out, QByteArray("vendrel-cli 1.02\n"));
+    QCOMPARE(version.out, QByteArray("vendrel-cli " VENDREL_DISPLAY_VERSION "\n"));
     QCOMPARE(version.err, QByteArray());
     QCOMPARE(version.exitCode, 0);
 
