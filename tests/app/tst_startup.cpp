@@ -39,6 +39,13 @@ private:
 
 void TestStartup::initTestCase()
 {
+    // CMake leaves "<name>-NOTFOUND" for a program it did not find.
+    for (const char* program : {VENDREL_XVFB, VENDREL_XWININFO, VENDREL_XPROP}) {
+        if (QByteArray(program).isEmpty() || QByteArray(program).endsWith("-NOTFOUND"))
+            QSKIP(qPrintable(QStringLiteral("%1 was not found when the project was configured (Debian: xvfb, "
+                                            "x11-utils; scripts/setup.sh installs them)")
+                                 .arg(QString::fromLatin1(program).section(u'/', -1).remove(QStringLiteral("-NOTFOUND")))));
+    }
     // -displayfd picks a free display and prints its number on the given fd.
     m_xserver.start(QStringLiteral(VENDREL_XVFB),
                     {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
