@@ -1,3 +1,4 @@
+#include "GuiTestBase.h"
 #include "FadeProbes.h"
 
 #include "app/About.h"
@@ -40,7 +41,7 @@ qint64 MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-class TestAbout : public QObject {
+class TestAbout : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -80,7 +81,6 @@ private:
     static void ShowAndWaitForFadeIn(TForm2& form, const TRig& rig);
 
     std::unique_ptr<QWidget> m_parent;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 namespace {
@@ -107,15 +107,14 @@ void TestAbout::initTestCase()
 
 void TestAbout::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     ShowParent();
 }
 
 void TestAbout::cleanup()
 {
     m_parent.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 void TestAbout::ShowParent()
@@ -580,11 +579,6 @@ void TestAbout::parentTakesNoInputWhileOpen()
     QCOMPARE(clicks.count(), 1);
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestAbout test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestAbout)
 
 #include "tst_about.moc"

@@ -1,7 +1,8 @@
 // vendrel-cli run as a real process: its streams, its exit statuses, and the
 // current directory it must leave alone.
 
-#include "../compile/CompileFixture.h"
+#include "CompileFixture.h"
+#include "TestFiles.h"
 
 #include "pipeline/SourceWrapper.h"
 #include "vendrel_version.h"
@@ -20,18 +21,6 @@ struct TCliResult {
     QByteArray out;
     QByteArray err;
 };
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What stdout holds for a listing.
 QByteArray Printed(const QString& listing, bool raw)
