@@ -44,7 +44,9 @@ std::map<int, TLineMark> LineMarksOfMessages(const QStringList& errorLines, int 
         const std::optional<int> inputLine = InputLineOfAssemblerLine(line, inputLineCount);
         if (!inputLine)
             continue;
-        TLineMark& mark = marks[*inputLine];
+        // Messages mostly come in line order: then the new line goes at the end
+        // at once.
+        TLineMark& mark = marks.try_emplace(marks.end(), *inputLine)->second;
         if (mark.messages.isEmpty() || severity == msError)
             mark.severity = severity;
         mark.messages << message;

@@ -11,19 +11,19 @@ namespace {
 
 class TMarkData : public QTextBlockUserData {
 public:
-    TMarkData(TLineMark mark, QString text)
+    TMarkData(TLineMark mark, int revision)
         : m_mark(std::move(mark))
-        , m_text(std::move(text))
+        , m_revision(revision)
     {
     }
     const TLineMark& Mark() const { return m_mark; }
-    // The line's text when it was marked. Rehighlighting reports a line as
-    // changed too; only a change of its text takes the mark away.
-    const QString& Text() const { return m_text; }
+    // The line's revision when it was marked. Rehighlighting reports a line
+    // as changed too; only an edit of its text gives it a new revision.
+    int Revision() const { return m_revision; }
 
 private:
     TLineMark m_mark;
-    QString m_text;
+    int m_revision;
 };
 
 const TMarkData* MarkData(const QTextBlock& block)
@@ -72,7 +72,7 @@ void TMarkedLines::SetMarks(const std::map<int, TLineMark>& marks)
         }
         if (!block.isValid())
             break;
-        block.setUserData(new TMarkData(mark, block.text()));  // the block owns it
+        block.setUserData(new TMarkData(mark, block.revision()));  // the block owns it
         m_hasMarks = true;
     }
     m_shownStale = true;
@@ -107,7 +107,7 @@ void TMarkedLines::ForgetEditedLines(int position, int /*charsRemoved*/, int cha
     const QTextBlock last = document->findBlock(position + charsAdded);
     for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
         const TMarkData* data = MarkData(block);
-        if (data != nullptr && data->Text() != block.text())
+        if (data != nullptr && data->Revision() != block.revision())
             block.setUserData(nullptr);
         if (block == last)
             break;
