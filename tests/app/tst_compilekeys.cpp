@@ -1,8 +1,7 @@
 // Ctrl+Return (either Return key) and F5 press Compile from anywhere in the
 // main window, and only while Compile is enabled. Real compiles.
-#include "app/Application.h"
+#include "GuiTestBase.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 #include "pipeline/DosCommand.h"
 
 #include <QDir>
@@ -14,7 +13,6 @@
 #include <QTest>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -23,7 +21,7 @@ const QString kListing = QStringLiteral("023FE074 012FFF11\nE0000000 00000004\nE
 
 }  // namespace
 
-class TestCompileKeys : public QObject {
+class TestCompileKeys : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -48,21 +46,17 @@ private:
     std::unique_ptr<QTemporaryDir> m_workDir;
     QString m_previousDir;
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestCompileKeys::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     m_workDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_workDir->isValid());
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_workDir->path()));
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestCompileKeys::cleanup()
@@ -70,13 +64,12 @@ void TestCompileKeys::cleanup()
     m_form.reset();
     QDir::setCurrent(m_previousDir);
     m_workDir.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 void TestCompileKeys::Press(QWidget* focus, QKeyCombination keys)
 {
-    focus->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    FocusAndWait(focus);
     QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
 }
 
@@ -105,7 +98,7 @@ void TestCompileKeys::keysPressCompile()
     QSignalSpy clicked(Convert(), &QPushButton::clicked);
     Press(Child<QWidget>(focus), keys);
     QCOMPARE(clicked.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(Convert()->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(Child<QPlainTextEdit>(QStringLiteral("Output"))->toPlainText(), kListing);
     // The key is not typed as well.
     QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1"));
@@ -142,7 +135,7 @@ void TestCompileKeys::nothingWhileCompiling()
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(Input()->toPlainText(), source);
 
-    QTRY_VERIFY_WITH_TIMEOUT(Convert()->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(Child<QPlainTextEdit>(QStringLiteral("Errors"))->blockCount(), 60001);
 
@@ -150,7 +143,7 @@ void TestCompileKeys::nothingWhileCompiling()
     Input()->setPlainText(QStringLiteral("mov r0, #1"));
     Press(Input(), keys);
     QCOMPARE(clicked.size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(Convert()->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(Child<QPlainTextEdit>(QStringLiteral("Output"))->toPlainText(), kListing);
     QVERIFY(m_boxes.empty());
 }
@@ -172,11 +165,6 @@ void TestCompileKeys::nothingWhileCompileIsDisabled()
     QCOMPARE(Child<QPlainTextEdit>(QStringLiteral("Output"))->toPlainText(), QString());
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestCompileKeys test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestCompileKeys)
 
 #include "tst_compilekeys.moc"

@@ -1,11 +1,10 @@
 // The assembler's messages marked on the lines of Input they are about: which
 // lines a set of messages marks (a table), and the marks in the window after
 // real compiles, their tooltips, and how they go.
-#include "app/Application.h"
+#include "GuiTestBase.h"
 #include "app/ErrorMarks.h"
 #include "app/MainForm.h"
 #include "app/MarkedLines.h"
-#include "app/MessageBox.h"
 
 #include <QDir>
 #include <QHelpEvent>
@@ -50,7 +49,7 @@ QString Describe(const TMarks& marks)
 
 }  // namespace
 
-class TestErrorMarks : public QObject {
+class TestErrorMarks : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -78,7 +77,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_workDir;
     QString m_previousDir;
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
     std::map<int, QColor> m_marksWhileBoxShows;
 };
 
@@ -142,6 +140,8 @@ void TestErrorMarks::init()
 {
     if (QByteArray(QTest::currentTestFunction()) == "marksOfMessages")
         return;
+    // Boxes answered as CaptureMessageBoxes() does, and the marks on screen
+    // noted while one shows.
     m_boxes.clear();
     SetMessageBoxHandler([this](const TMessageBoxRequest& request) {
         m_boxes.push_back(request);
@@ -152,9 +152,7 @@ void TestErrorMarks::init()
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_workDir->path()));
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestErrorMarks::cleanup()
@@ -164,15 +162,15 @@ void TestErrorMarks::cleanup()
     m_form.reset();
     QDir::setCurrent(m_previousDir);
     m_workDir.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 bool TestErrorMarks::CompileAndWait()
 {
     QTest::mouseClick(Convert(), Qt::LeftButton);
     if (Convert()->isEnabled())
-        return false;
-    return QTest::qWaitFor([this] { return Convert()->isEnabled(); }, kCompileTimeoutMs);
+        return false;  // a compile that runs keeps Compile disabled
+    return WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs);
 }
 
 std::map<int, QColor> TestErrorMarks::PaintedMarks() const
@@ -213,8 +211,7 @@ void TestErrorMarks::TypeAtEndOfLine(int line, const QString& text)
     QTextCursor cursor(Input()->document()->findBlockByNumber(line - 1));
     cursor.movePosition(QTextCursor::EndOfBlock);
     Input()->setTextCursor(cursor);
-    Input()->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), Input());
+    FocusAndWait(Input());
     QTest::keyClicks(Input(), text);
 }
 
@@ -357,11 +354,6 @@ void TestErrorMarks::marksReadableOnDarkTheme()
     }
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestErrorMarks test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestErrorMarks)
 
 #include "tst_errormarks.moc"

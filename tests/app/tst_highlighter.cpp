@@ -1,7 +1,7 @@
 // The highlighter on a box: each span of a line gets its token's format, a
 // keystroke re-reads only the lines whose comment state changes, and the
 // colours follow the palette so that a dark theme stays readable.
-#include "app/Application.h"
+#include "GuiTestBase.h"
 #include "app/MainForm.h"
 #include "app/SourceHighlighter.h"
 
@@ -77,7 +77,7 @@ QString Lines(int count)
 
 }  // namespace
 
-class TestHighlighter : public QObject {
+class TestHighlighter : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -212,11 +212,6 @@ void TestHighlighter::inputOfMainWindowIsHighlighted()
     QVERIFY(output->document()->firstBlock().layout()->formats().isEmpty());
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestHighlighter test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestHighlighter)
 
 #include "tst_highlighter.moc"

@@ -2,10 +2,10 @@
 // table), then Open, Save, Save As and drops through the window, with the
 // file dialogs and message boxes answered by the test. Real files in a
 // private folder; the failures are real ones too.
-#include "app/Application.h"
+#include "GuiTestBase.h"
+#include "TestFiles.h"
 #include "app/FileDialog.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 #include "app/SourceFile.h"
 #include "pipeline/SourceWrapper.h"
 
@@ -30,9 +30,10 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include "FileSizeLimit.h"
+
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -47,18 +48,6 @@ bool IsTextInSourceEncoding(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QStringList Entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -66,7 +55,7 @@ QStringList Entries(const QString& dir)
 
 }  // namespace
 
-class TestSourceFile : public QObject {
+class TestSourceFile : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -113,7 +102,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousDir;
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
     std::vector<TFileDialogRequest> m_dialogs;
     QString m_dialogAnswer;  // what the next dialog returns
 };
@@ -171,13 +159,12 @@ void TestSourceFile::sourceFileNames()
 
 void TestSourceFile::init()
 {
-    m_boxes.clear();
     m_dialogs.clear();
     m_dialogAnswer.clear();
     if (QByteArray(QTest::currentTestFunction()) == "decode"
         || QByteArray(QTest::currentTestFunction()) == "sourceFileNames")
         return;
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     SetFileDialogHandler([this](const TFileDialogRequest& request) {
         m_dialogs.push_back(request);
         return std::exchange(m_dialogAnswer, QString());
@@ -187,9 +174,7 @@ void TestSourceFile::init()
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestSourceFile::cleanup()
@@ -199,14 +184,13 @@ void TestSourceFile::cleanup()
     m_form.reset();
     QDir::setCurrent(m_previousDir);
     m_dir.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
     SetFileDialogHandler({});
 }
 
 void TestSourceFile::Press(QWidget* focus, QKeyCombination keys)
 {
-    focus->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    FocusAndWait(focus);
     QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
 }
 
@@ -223,7 +207,7 @@ std::optional<QString> TestSourceFile::TakeErrorBox()
 
 void TestSourceFile::openAsksInCurrentDirectory()
 {
-    QVERIFY(WriteAll(Path("code.s"), "mov r0, #1\n"));
+    QVERIFY(WriteFile(Path("code.s"), "mov r0, #1\n"));
     m_dialogAnswer = Path("code.s");
     // From anywhere in the window: here a push button has the focus.
     Press(Child<QPushButton>("bClear"), Qt::CTRL | Qt::Key_O);
@@ -243,7 +227,7 @@ void TestSourceFile::openIsOneUndoStep()
     Input()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), Input());
     QTest::keyClicks(Input(), QStringLiteral("typed first"));
-    QVERIFY(WriteAll(Path("code.asm"), "ldr r0, =0x02000000\r\nbx lr\r\n"));
+    QVERIFY(WriteFile(Path("code.asm"), "ldr r0, =0x02000000\r\nbx lr\r\n"));
     m_dialogAnswer = Path("code.asm");
     Press(Input(), Qt::CTRL | Qt::Key_O);
     QCOMPARE(Input()->toPlainText(), QStringLiteral("ldr r0, =0x02000000\nbx lr\n"));
@@ -259,7 +243,7 @@ void TestSourceFile::openedBytesReachTheAssembler()
 {
     // Two bytes that are not ASCII, between two that are: the listing holds
     // exactly the file's bytes.
-    QVERIFY(WriteAll(Path("text.s"), ".byte 0x41\r\n.ascii \"\xC3\xA9\"\r\n.byte 0x42\r\n"));
+    QVERIFY(WriteFile(Path("text.s"), ".byte 0x41\r\n.ascii \"\xC3\xA9\"\r\n.byte 0x42\r\n"));
     QVERIFY(IsTextInSourceEncoding("\xC3\xA9"));
     m_dialogAnswer = Path("text.s");
     Press(Input(), Qt::CTRL | Qt::Key_O);
@@ -286,7 +270,7 @@ void TestSourceFile::saveKeepsBytes()
 {
     QFETCH(QByteArray, bytes);
 
-    QVERIFY(WriteAll(Path("code.s"), bytes));
+    QVERIFY(WriteFile(Path("code.s"), bytes));
     QVERIFY(m_form->findChild<QAction*>("FileOpen1"));
     m_dialogAnswer = Path("code.s");
     Press(Input(), Qt::CTRL | Qt::Key_O);
@@ -303,7 +287,7 @@ void TestSourceFile::saveKeepsBytes()
 
 void TestSourceFile::saveAsThenSaveGoesToNewFile()
 {
-    QVERIFY(WriteAll(Path("first.s"), "mov r0, #1\r\n"));
+    QVERIFY(WriteFile(Path("first.s"), "mov r0, #1\r\n"));
     m_dialogAnswer = Path("first.s");
     Press(Input(), Qt::CTRL | Qt::Key_O);
 
@@ -377,7 +361,7 @@ void TestSourceFile::openFailure()
     if (name == u"folder.s")
         QVERIFY(QDir(m_dir->path()).mkdir(name));
     else if (!bytes.isEmpty())
-        QVERIFY(WriteAll(Path(name), bytes));
+        QVERIFY(WriteFile(Path(name), bytes));
 
     Input()->setPlainText(QStringLiteral("kept"));
     m_dialogAnswer = Path(name);
@@ -400,7 +384,7 @@ void TestSourceFile::saveIntoReadOnlyFolder()
 {
     const QString folder = Path("locked");
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
-    QVERIFY(WriteAll(folder + QStringLiteral("/old.s"), "old\n"));
+    QVERIFY(WriteFile(folder + QStringLiteral("/old.s"), "old\n"));
 #ifdef Q_OS_LINUX
     bool mounted = false;
     if (geteuid() == 0) {
@@ -452,7 +436,7 @@ void TestSourceFile::saveIntoReadOnlyFolder()
 void TestSourceFile::saveUnderAFile()
 {
     // A folder that cannot be: its path goes through a plain file.
-    QVERIFY(WriteAll(Path("plain"), "not a folder\n"));
+    QVERIFY(WriteFile(Path("plain"), "not a folder\n"));
     const QString target = Path("plain/code.s");
     Input()->setPlainText(QStringLiteral("mov r0, #1"));
     m_dialogAnswer = target;
@@ -470,20 +454,16 @@ void TestSourceFile::failedWriteLeavesOldFile()
 #ifdef Q_OS_LINUX
     // A file size limit makes the write itself fail half way, as a full disk
     // would; root is bound by it too.
-    QVERIFY(WriteAll(Path("code.s"), "old\n"));
+    QVERIFY(WriteFile(Path("code.s"), "old\n"));
     m_dialogAnswer = Path("code.s");
     Press(Input(), Qt::CTRL | Qt::Key_O);
     Input()->setPlainText(QString(64 * 1024, u'x'));
 
-    rlimit previous{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Press(Input(), Qt::CTRL | Qt::Key_S);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const TFileSizeLimit limit(4096);
+        QVERIFY(limit.IsActive());
+        Press(Input(), Qt::CTRL | Qt::Key_S);
+    }
 
     const std::optional<QString> box = TakeErrorBox();
     QVERIFY(box);
@@ -520,7 +500,7 @@ void TestSourceFile::drop()
 
     QList<QUrl> urls;
     for (const QString& name : names) {
-        QVERIFY(WriteAll(Path(name), "mov r0, #1\r\n"));
+        QVERIFY(WriteFile(Path(name), "mov r0, #1\r\n"));
         urls << QUrl::fromLocalFile(Path(name));
     }
     Input()->setPlainText(QStringLiteral("before"));
@@ -585,7 +565,7 @@ void TestSourceFile::realDialogStoresNothing()
 
     // The real dialog, looked at and cancelled once it shows.
     SetFileDialogHandler({});
-    QVERIFY(WriteAll(Path("seen.s"), "nop\n"));
+    QVERIFY(WriteFile(Path("seen.s"), "nop\n"));
     Input()->setPlainText(QStringLiteral("kept"));
     bool looked = false;
     QTimer::singleShot(0, this, [&] {
@@ -657,7 +637,7 @@ void TestSourceFile::menuItemsOverInputOnly()
 
     // Choosing the item runs the command.
     if (overInput) {
-        QVERIFY(WriteAll(Path("menu.s"), "nop\n"));
+        QVERIFY(WriteFile(Path("menu.s"), "nop\n"));
         m_dialogAnswer = Path("menu.s");
         Child<QAction>("Open1")->trigger();
         QCOMPARE(Input()->toPlainText(), QStringLiteral("nop\n"));
