@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 
 #include <stdexcept>
@@ -66,6 +67,20 @@ TForm1::TForm1(QWidget* parent)
     SetUpEditActions();
 
     ui->Errors->viewport()->installEventFilter(this);
+
+    // Esc stops a running compile (an `.include` that never ends, a code far
+    // too large); with no compile running it does nothing.
+    auto* stopCompile = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stopCompile, &QShortcut::activated, this, [this] { m_pipeline->StopCompile(); });
+
+    // Another style lists the code of the last listing again at once.
+    for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            if (!checked)
+                return;
+            if (const std::optional<QString> listing = m_pipeline->ListingInStyle(SelectedCodeStyle()))
+                SetOutputText(*listing);
+        });
 }
 
 TForm1::~TForm1()

@@ -217,7 +217,8 @@ void TestCompilePipeline::syntaxErrorLeavesNoImage()
     QVERIFY(run.ended);
     QCOMPARE(run.endings, 1);
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
-    QCOMPARE(state.OutputText(), QStringLiteral("text from before"));
+    // No stale listing: Output is emptied, and Copy has nothing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QCOMPARE(state.Errors().Lines(),
              (QStringList{QStringLiteral("src.s: Assembler messages:"),
                           QStringLiteral("src.s:8: Error: bad arguments to instruction -- `mov r0'")}));
@@ -299,6 +300,7 @@ void TestCompilePipeline::stagingFailures()
     TPlainWindowState state;
     state.SetSourceText(QStringLiteral("mov r0, r1"));
     TCompilePipeline pipeline(state);
+    pipeline.SetToolPlacement(TToolPlacement::WorkDirectory);
     // A first compile makes the work directory.
     QVERIFY(RunCompile(pipeline, state).ended);
     const QString listing = state.OutputText();
@@ -330,7 +332,8 @@ void TestCompilePipeline::stagingFailures()
     QCOMPARE(run.escaped, message.replace(QStringLiteral("%1"), workDir));
     QCOMPARE(state.Messages(), QStringList());
     QCOMPARE(state.Errors().Lines(), QStringList{QStringLiteral("kept line")});
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     if (blockedFile != QLatin1String("arm_as.exe"))
         QCOMPARE(QFileInfo::exists(workDir + QStringLiteral("/arm_as.exe")), assemblerStaysStaged || fileSizeLimit > 0);
@@ -378,6 +381,7 @@ void TestCompilePipeline::workDirectoryChangedAfterStaging()
     state.SetOutputText(QStringLiteral("kept output"));
     state.Sink.ApplyLines({QStringLiteral("line of the compile before")}, false);
     TCompilePipeline pipeline(state);
+    pipeline.SetToolPlacement(TToolPlacement::WorkDirectory);
     state.Sink.OnClear = [&] {
         const QDir work(pipeline.WorkDirectory());
         for (const QString& name : removed) {
@@ -393,7 +397,8 @@ void TestCompilePipeline::workDirectoryChangedAfterStaging()
     QCOMPARE(run.escaped, QString());
     QCOMPARE(state.Messages(), QStringList{message});
     QCOMPARE(state.Sink.Lines(), QStringList());
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), left);
 }
@@ -419,7 +424,8 @@ void TestCompilePipeline::sourceCannotBeWrittenToTheEnd()
     QCOMPARE(run.escaped, QString());
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
     QCOMPARE(state.Errors().Lines(), QStringList());
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }
@@ -442,7 +448,8 @@ void TestCompilePipeline::failedAssemblerStart()
     QCOMPARE(run.escaped, QString());
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
     QCOMPARE(state.Errors().Lines(), QStringList());
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 
@@ -486,7 +493,8 @@ void TestCompilePipeline::workDirectoryCannotBeMade()
              qPrintable(state.Messages().first()));
     QVERIFY2(state.Messages().first().contains(reason), qPrintable(state.Messages().first()));
     QCOMPARE(state.Errors().Lines(), QStringList{QStringLiteral("kept line")});
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(pipeline.WorkDirectory(), QString());
 }

@@ -46,7 +46,7 @@ private slots:
     void failedStartThrows();
     void programForms_data();
     void programForms();
-    void standardInputIsOpenAndEmpty();
+    void standardInputIsTheNullDevice();
     void timeLimitEndsCaptureButNotProgram_data();
     void timeLimitEndsCaptureButNotProgram();
     void programOutlivingTimeLimitIsDrainedAndReaped();
@@ -268,13 +268,17 @@ void TestDosCommand::programForms()
     QCOMPARE(m_ends.LinesAtCall, (QStringList{"cwd:" + canonical, "two words"}));
 }
 
-void TestDosCommand::standardInputIsOpenAndEmpty()
+void TestDosCommand::standardInputIsTheNullDevice()
 {
-    // Closed input would read as end of file at once; written input as data.
-    auto capture = MakeCapture(QStringLiteral("child stdin:300"));
+    // A program that reads its input (an `.include` of standard input) sees
+    // the end of it at once instead of waiting for input that never comes.
+    auto capture = MakeCapture(QStringLiteral("child stdin:5000"));
+    QElapsedTimer clock;
+    clock.start();
     capture->Execute();
     QVERIFY(WaitForEnd());
-    QCOMPARE(m_ends.LinesAtCall, QStringList{"stdin:timeout"});
+    QCOMPARE(m_ends.LinesAtCall, QStringList{"stdin:eof"});
+    QVERIFY(clock.elapsed() < 4000);
 }
 
 void TestDosCommand::timeLimitEndsCaptureButNotProgram_data()
