@@ -262,10 +262,10 @@ void TCompilePipeline::EndWithoutListing(const QString& message)
 
 void TCompilePipeline::ConvertClick()
 {
-    m_window.SetCompileEnabled(false);
     m_compiling = true;
     m_stopRequested = false;
     m_lastImage.reset();
+    m_window.SetCompileEnabled(false);
 
     if (!PrepareWorkDirectory())
         return;
