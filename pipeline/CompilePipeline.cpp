@@ -74,9 +74,19 @@ TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, 
     return setup;
 }
 
-QString ToolCommandLine(int toolFd, const QStringList& arguments)
+// The program's path, for when the child cannot run the descriptor itself:
+// the descriptor's own name where the system has one for every descriptor,
+// else the staged file's path.
+QString ToolCommandLine(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
 {
+#ifdef Q_OS_LINUX
+    Q_UNUSED(work);
+    Q_UNUSED(name);
     return JoinCommandLine(QStringLiteral("/proc/self/fd/%1").arg(toolFd), arguments);
+#else
+    Q_UNUSED(toolFd);
+    return JoinCommandLine(QDir(work.Path()).filePath(QString::fromLatin1(name)), arguments);
+#endif
 }
 
 bool g_abandonedDirectoriesRemoved = false;
@@ -307,13 +317,24 @@ void TCompilePipeline::ConvertClick()
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
-        capture.CommandLine = ToolCommandLine(m_assemblerFd.Get(), arguments);
+        capture.CommandLine = ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
         capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
         capture.WorkingDirectory = kToolStartDirectory;
         // A program that cannot be started (not executable, a folder mounted
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
+    } catch (const TCreateProcessError&) {
+        // A system that makes in-memory files but will not run them: the
+        // tools are staged as files from now on, and this compile tries again.
+        if (m_placement == TToolPlacement::InMemory) {
+            SetToolPlacement(TToolPlacement::WorkDirectory);
+            RemoveWorkFiles({kSourceFile});
+            ConvertClick();
+            return;
+        }
+        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kSourceFile});
+        EndWithoutListing(kFailureMessage);
     } catch (const std::exception&) {
         RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kSourceFile});
         EndWithoutListing(kFailureMessage);
@@ -367,7 +388,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         options.StopRequested = &m_stopRequested;
         m_objcopyRunning = true;
         const quint32 objcopyExit =
-            RunAndWait(ToolCommandLine(m_objcopyFd.Get(), arguments), SW_HIDE, kToolStartDirectory, options);
+            RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
+                       kToolStartDirectory, options);
         m_objcopyRunning = false;
         if (m_stopRequested) {
             m_window.ErrorLines().ApplyLines({kStoppedLine}, false);

@@ -15,10 +15,13 @@ constexpr quint32 kSignalExitBase = 128;
 // A tool's messages are a few lines; more than this is not kept.
 constexpr qint64 kMaxKeptOutput = 1 << 20;
 
-void DeliverOutput(QProcess& process, QByteArray& kept, TLineSink* sink)
+// Read as it comes, so that the program never blocks on a full pipe.
+void TakeOutput(QProcess& process, QByteArray& kept, const TLineSink* sink)
 {
+    if (sink == nullptr)
+        return;
     const QByteArray bytes = process.readAll();
-    if (sink != nullptr && kept.size() < kMaxKeptOutput)
+    if (kept.size() < kMaxKeptOutput)
         kept += bytes.left(kMaxKeptOutput - kept.size());
 }
 
@@ -60,7 +63,7 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
     bool stopped = false;
     for (;;) {
         const bool finished = process.waitForFinished(kWaitSliceMs);
-        DeliverOutput(process, output, options.OutputLines);
+        TakeOutput(process, output, options.OutputLines);
         QCoreApplication::processEvents();
         if (options.StopRequested != nullptr && *options.StopRequested && process.state() != QProcess::NotRunning) {
             process.kill();
@@ -72,7 +75,7 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
         if (finished || process.state() == QProcess::NotRunning)
             break;
     }
-    DeliverOutput(process, output, options.OutputLines);
+    TakeOutput(process, output, options.OutputLines);
     if (options.OutputLines != nullptr) {
         TLineSplitter splitter;
         TLineBatch batch;
@@ -81,7 +84,8 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
         QStringList lines;
         for (const QByteArray& line : batch.Lines)
             lines.append(QString::fromLocal8Bit(line));
-        options.OutputLines->ApplyLines(lines, false);
+        if (!lines.isEmpty())
+            options.OutputLines->ApplyLines(lines, false);
     }
     if (stopped)
         return RunAndWaitNotStarted;

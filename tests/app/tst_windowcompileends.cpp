@@ -168,6 +168,7 @@ void TestWindowCompileEnds::imageFarOverTheLimitIsRefusedUnread()
     QCOMPARE(m_form->LinesText(), QString());
     // The window's own memory grew by far less than the image.
     const long grownKiB = PeakResidentKiB() - peakBefore;
+    qInfo("peak resident memory grew by %ld KiB for a %d KiB image", grownKiB, 256 * 1024);
     QVERIFY2(grownKiB < 32 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grownKiB)));
     QVERIFY(Convert()->isEnabled());
 }

@@ -426,6 +426,11 @@ void TestCompilePipeline::workDirectoryChangedAfterStaging()
     QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), left);
+    // The folders planted here are the test's to take away: removal at exit
+    // takes only the files the program made.
+    for (const QString& name : removed)
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(pipeline.WorkDirectory()).rmdir(name.chopped(1)));
 }
 
 void TestCompilePipeline::sourceCannotBeWrittenToTheEnd()
@@ -477,6 +482,9 @@ void TestCompilePipeline::failedAssemblerStart()
     QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+
+    // Tools that cannot be started from memory are staged as files from then on.
+    QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::WorkDirectory);
 
     // Compile works again once the tools are whole.
     pipeline.SetToolResources(nullptr);
