@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cerrno>
@@ -686,6 +687,13 @@ void TestCompilePipeline::linkInPlaceOfTheWorkDirectoryIsNeverFollowed()
 
     const QString input = QStringLiteral("mov r0, #1\nbx lr");
     const QString expected = ListingOf(RunToolsByHand(WrapSource(input)).image, csArdsStandard);
+    // A temporary folder of the test's own: an unlocked private folder under
+    // a work directory's name would be fair game for another program's start.
+    QTemporaryDir tempRoot;
+    QVERIFY(tempRoot.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tempRoot.path()));
+    const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
     TPlainWindowState state;
     state.SetSourceText(input);
     QString workDir;
