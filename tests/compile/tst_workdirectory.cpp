@@ -119,6 +119,7 @@ void TestWorkDirectory::abandonedDirectories_data()
     QTest::newRow("locked by a live instance") << "locked" << false;
     QTest::newRow("made here and alive") << "alive" << false;
     QTest::newRow("open to others") << "mode 0755" << false;
+    QTest::newRow("another user's") << "other user" << false;
     QTest::newRow("a link named like one") << "link" << false;
     QTest::newRow("another name") << "other name" << false;
     QTest::newRow("a file named like one") << "file" << false;
@@ -154,6 +155,11 @@ void TestWorkDirectory::abandonedDirectories()
     if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
         for (const char* name : {"src.s", "s.o", "arm_as.exe", "left over"})
             QVERIFY(WriteFile(path + QLatin1Char('/') + QString::fromLatin1(name), "x"));
+    }
+    if (kind == QLatin1String("other user")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     }
     if (kind == QLatin1String("locked")) {
         lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
