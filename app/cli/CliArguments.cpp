@@ -39,24 +39,6 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 parsed.Action = TCliArguments::TAction::Version;
         } else if (argument == QLatin1String("--raw")) {
             parsed.Raw = true;
-        } else if (argument == QLatin1String("--max-size") || argument.startsWith(QLatin1String("--max-size="))) {
-            QString value;
-            if (argument == QLatin1String("--max-size")) {
-                if (i + 1 == arguments.size()) {
-                    parsed.Error = QStringLiteral("option '--max-size' needs a value");
-                    return parsed;
-                }
-                value = arguments.at(++i);
-            } else {
-                value = argument.mid(qsizetype(sizeof "--max-size=") - 1);
-            }
-            bool isNumber = false;
-            const qint64 bytes = value.toLongLong(&isNumber);
-            if (!isNumber || bytes < 0 || !value.at(0).isDigit()) {
-                parsed.Error = QStringLiteral("invalid size '%1' (a number of bytes)").arg(value);
-                return parsed;
-            }
-            parsed.MaxSize = bytes;
         } else if (argument == QLatin1String("--style") || argument.startsWith(QLatin1String("--style="))) {
             QString name;
             if (argument == QLatin1String("--style")) {
@@ -75,6 +57,24 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 return parsed;
             }
             parsed.Style = *style;
+        } else if (argument == QLatin1String("--max-size") || argument.startsWith(QLatin1String("--max-size="))) {
+            QString value;
+            if (argument == QLatin1String("--max-size")) {
+                if (i + 1 == arguments.size()) {
+                    parsed.Error = QStringLiteral("option '--max-size' needs a value");
+                    return parsed;
+                }
+                value = arguments.at(++i);
+            } else {
+                value = argument.mid(qsizetype(sizeof "--max-size=") - 1);
+            }
+            bool isNumber = false;
+            const qint64 bytes = value.toLongLong(&isNumber);
+            if (!isNumber || bytes < 0 || !value.at(0).isDigit()) {
+                parsed.Error = QStringLiteral("invalid size '%1' (a number of bytes)").arg(value);
+                return parsed;
+            }
+            parsed.MaxSize = bytes;
         } else {
             parsed.Error = QStringLiteral("unknown option '%1'").arg(argument);
             return parsed;
@@ -102,11 +102,11 @@ QString CliHelp()
         "\n"
         "  --style STYLE  code style: ards (ARDS Standard, the default),\n"
         "                 animal-crossing, trainer-toolkit or nitro-hax\n"
-        "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
-        "                 CR LF line ends and no final line break\n"
         "  --max-size BYTES\n"
         "                 refuse an assembled code larger than BYTES (default 1048576,\n"
         "                 1 MiB; the cheat engines hold some tens of KiB)\n"
+        "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
+        "                 CR LF line ends and no final line break\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"

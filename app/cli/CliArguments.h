@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of vendrel-cli:
-//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [--max-size BYTES] [FILE...]
+//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]
 
 #include "listing/CodeListing.h"
 
@@ -16,9 +16,10 @@ struct TCliArguments {
     TAction Action = TAction::Compile;
     TCodeStyle Style = csArdsStandard;
     bool Raw = false;        // the listing exactly as the window holds it
-    std::optional<qint64> MaxSize; // the largest image listed, in bytes; the pipeline's default when unset
     QStringList Files;       // "-" stands for standard input, as does no file at all
     QString Error;           // what is wrong with the command line; empty when nothing
+    // --max-size BYTES: the largest code listed; the pipeline's default when not given.
+    std::optional<qint64> MaxSize;
 };
 
 // `arguments` without the program name. "--" ends the options.
