@@ -3,7 +3,7 @@
 // limit, with a temporary folder mounted noexec. Nothing may be left behind:
 // no work directory, no tool still running.
 
-#include "../compile/CompileFixture.h"
+#include "CompileFixture.h"
 
 #include "pipeline/SourceWrapper.h"
 
