@@ -1,6 +1,7 @@
 #include "app/cli/CliRunner.h"
 
 #include "app/cli/CliWindowState.h"
+#include "disasm/ListingDisassembler.h"
 #include "pipeline/CompilePipeline.h"
 
 #include <QFile>
@@ -105,6 +106,36 @@ private:
     bool m_endsWithBreak = false;
 };
 
+// --disassemble: each listing back to assembly. A text that is no listing is
+// named with its first bad line, as the assembler names a source line.
+int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, TCliWindowState& state,
+                TOutputWriter& writer)
+{
+    int worst = csListed;
+    for (const QString& name : files) {
+        const std::optional<QByteArray> bytes = ReadInput(name, input, state);
+        if (!bytes) {
+            worst = std::max(worst, int(csUsageError));
+            continue;
+        }
+        const QString shownName = name == kStandardInputName ? QStringLiteral("standard input") : name;
+        if (files.size() > 1)
+            writer.Title(shownName);
+        const TDisassembly disassembly = DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
+        if (!disassembly.Ok) {
+            errors.write(QStringLiteral("%1:%2: %3\n")
+                             .arg(shownName)
+                             .arg(disassembly.Error.Line)
+                             .arg(QString::fromStdString(disassembly.Error.Message))
+                             .toLocal8Bit());
+            worst = std::max(worst, int(csCompileFailed));
+            continue;
+        }
+        writer.Listing(QString::fromStdString(disassembly.Assembly), true);
+    }
+    return worst;
+}
+
 }  // namespace
 
 int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, QIODevice& errors)
@@ -123,10 +154,16 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         output.write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n");
         return csListed;
     case TCliArguments::TAction::Compile:
+    case TCliArguments::TAction::Disassemble:
         break;
     }
 
     TCliWindowState state(errors);
+    if (arguments.Action == TCliArguments::TAction::Disassemble) {
+        TOutputWriter writer(output);
+        return Disassemble(arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files, input,
+                           errors, state, writer);
+    }
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
     TOutputWriter writer(output);

@@ -1,0 +1,551 @@
+#include "disasm/ImageDisassembler.h"
+
+#include "disasm/InstructionRules.h"
+
+#include <capstone/capstone.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+enum class TMode : std::uint8_t { Arm, Thumb };
+
+enum class TBranch : std::uint8_t { None, SameMode, Call, Exchange };
+
+struct TItem {
+    std::uint32_t Offset = 0;
+    std::uint8_t Size = 0;
+    TMode Mode = TMode::Arm;
+    bool Instruction = false;
+    TBranch Branch = TBranch::None;
+    unsigned Id = 0;
+    std::uint32_t Target = 0;      // of a branch: image offset it reaches (wraps below 0)
+    std::string Mnemonic;
+    std::string Operands;          // for data: what Capstone read, as a note
+};
+
+// One Capstone handle for one mode, closed on every path.
+class TCapstone {
+public:
+    explicit TCapstone(TMode mode)
+    {
+        if (cs_open(CS_ARCH_ARM, mode == TMode::Thumb ? CS_MODE_THUMB : CS_MODE_ARM, &m_handle) != CS_ERR_OK)
+            throw std::runtime_error("the disassembler library could not start");
+        m_insn = cs_malloc(m_handle);
+        if (!m_insn) {
+            cs_close(&m_handle);
+            throw std::runtime_error("the disassembler library could not start");
+        }
+    }
+    ~TCapstone()
+    {
+        cs_free(m_insn, 1);
+        cs_close(&m_handle);
+    }
+    TCapstone(const TCapstone&) = delete;
+    TCapstone& operator=(const TCapstone&) = delete;
+
+    // The instruction in exactly `size` bytes at `offset`, or nullptr.
+    const cs_insn* Decode(const std::uint8_t* bytes, std::size_t size, std::uint32_t offset)
+    {
+        const std::uint8_t* code = bytes;
+        std::size_t left = size;
+        std::uint64_t address = offset;
+        if (!cs_disasm_iter(m_handle, &code, &left, &address, m_insn) || m_insn->size != size)
+            return nullptr;
+        return m_insn;
+    }
+
+private:
+    csh m_handle = 0;
+    cs_insn* m_insn = nullptr;
+};
+
+std::uint32_t LoadWord(std::span<const std::uint8_t> image, std::uint32_t offset)
+{
+    return std::uint32_t(image[offset]) | std::uint32_t(image[offset + 1]) << 8
+           | std::uint32_t(image[offset + 2]) << 16 | std::uint32_t(image[offset + 3]) << 24;
+}
+
+std::uint16_t LoadHalf(std::span<const std::uint8_t> image, std::uint32_t offset)
+{
+    return std::uint16_t(image[offset] | image[offset + 1] << 8);
+}
+
+bool IsBranchId(unsigned id)
+{
+    return id == ARM_INS_B || id == ARM_INS_BL || id == ARM_INS_BLX;
+}
+
+// "#0x1234", or "#8" below ten, as Capstone prints an absolute branch target.
+std::optional<std::uint32_t> BranchTarget(std::string_view operands)
+{
+    if (operands.size() < 2 || operands[0] != '#')
+        return std::nullopt;
+    const bool hex = operands.substr(1, 2) == "0x";
+    const char* begin = operands.data() + (hex ? 3 : 1);
+    const char* end = operands.data() + operands.size();
+    std::uint64_t value = 0;
+    const auto [next, error] = std::from_chars(begin, end, value, hex ? 16 : 10);
+    if (error != std::errc() || next != end || begin == end)
+        return std::nullopt;
+    return std::uint32_t(value);
+}
+
+bool IsArmImmediate(std::uint32_t value)
+{
+    for (unsigned rotation = 0; rotation < 32; rotation += 2) {
+        const std::uint32_t rotated = rotation == 0 ? value : (value << rotation | value >> (32 - rotation));
+        if (rotated < 256)
+            return true;
+    }
+    return false;
+}
+
+class TDisassembler {
+public:
+    TDisassembler(std::span<const std::uint8_t> image, bool thumbEntry)
+        : m_image(image)
+        , m_size(std::uint32_t(image.size()))
+        // The assembler pads a section to the alignment its instructions
+        // need: ARM code only fits an image whose size is a multiple of 4,
+        // Thumb code one whose size is even.
+        , m_armFits(image.size() % 4 == 0)
+        , m_thumbFits(image.size() % 2 == 0)
+    {
+        m_starts[0] = thumbEntry ? TMode::Thumb : TMode::Arm;
+    }
+
+    std::string Run()
+    {
+        // Entry points found in one pass change what the next pass decodes;
+        // the set of them only grows, so this ends.
+        for (int pass = 0; pass < 8; ++pass) {
+            Decode();
+            if (!FindModeEntries())
+                break;
+        }
+        PlanLiteralPools();
+        PlanLabels();
+        return Emit();
+    }
+
+private:
+    void Decode()
+    {
+        m_items.clear();
+        for (auto start = m_starts.begin(); start != m_starts.end(); ++start) {
+            const auto next = std::next(start);
+            const std::uint32_t end = next == m_starts.end() ? m_size : next->first;
+            if (start->second == TMode::Thumb)
+                DecodeThumb(start->first, end);
+            else
+                DecodeArm(start->first, end);
+        }
+    }
+
+    void AddData(std::uint32_t offset, std::uint8_t size, TMode mode, std::string note = {})
+    {
+        TItem item;
+        item.Offset = offset;
+        item.Size = size;
+        item.Mode = mode;
+        item.Operands = std::move(note);
+        m_items.push_back(std::move(item));
+    }
+
+    void AddBytes(std::uint32_t from, std::uint32_t to, TMode mode)
+    {
+        for (std::uint32_t offset = from; offset < to; ++offset)
+            AddData(offset, 1, mode);
+    }
+
+    void AddInstruction(const cs_insn& insn, std::uint32_t offset, TMode mode)
+    {
+        TItem item;
+        item.Offset = offset;
+        item.Size = std::uint8_t(insn.size);
+        item.Mode = mode;
+        item.Instruction = true;
+        item.Id = insn.id;
+        item.Mnemonic = insn.mnemonic;
+        item.Operands = insn.op_str;
+        if (IsBranchId(insn.id)) {
+            if (const std::optional<std::uint32_t> target = BranchTarget(item.Operands)) {
+                item.Target = *target;
+                item.Branch = insn.id == ARM_INS_B ? TBranch::SameMode
+                              : (insn.id == ARM_INS_BLX) ? TBranch::Exchange
+                                                         : TBranch::Call;
+            }
+        }
+        if (mode == TMode::Thumb && insn.id == ARM_INS_ADR) {
+            // Capstone shows the offset; the assembler reads "adr" with an
+            // address. The same instruction, spelled so that it reassembles:
+            const std::string registerName = item.Operands.substr(0, item.Operands.find(','));
+            item.Mnemonic = "add";
+            item.Operands = registerName + ", pc, #" + std::to_string((LoadHalf(m_image, offset) & 0xFFu) * 4);
+        }
+        m_items.push_back(std::move(item));
+    }
+
+    void DecodeArm(std::uint32_t from, std::uint32_t to)
+    {
+        std::uint32_t offset = from;
+        const std::uint32_t aligned = std::min(to, (from + 3) & ~3u);
+        AddBytes(offset, aligned, TMode::Arm);
+        offset = aligned;
+        for (; offset + 4 <= to; offset += 4) {
+            const std::uint32_t word = LoadWord(m_image, offset);
+            const cs_insn* insn = m_armFits ? m_arm.Decode(m_image.data() + offset, 4, offset) : nullptr;
+            if (insn && ArmWordReassembles(insn->id, word, insn->mnemonic, insn->op_str)) {
+                AddInstruction(*insn, offset, TMode::Arm);
+            } else {
+                AddData(offset, 4, TMode::Arm, insn ? std::string(insn->mnemonic) + " " + insn->op_str : std::string());
+            }
+        }
+        AddBytes(offset, to, TMode::Arm);
+    }
+
+    void DecodeThumb(std::uint32_t from, std::uint32_t to)
+    {
+        std::uint32_t offset = from;
+        if (offset % 2 != 0 && offset < to)
+            AddData(offset++, 1, TMode::Thumb);
+        while (offset + 2 <= to) {
+            const std::uint16_t first = LoadHalf(m_image, offset);
+            const bool secondPresent = offset + 4 <= to;
+            const std::uint16_t second = secondPresent ? LoadHalf(m_image, offset + 2) : 0;
+            const unsigned size = m_thumbFits ? ThumbCodeSize(first, second, secondPresent) : 0;
+            // IT and the hints are left to Capstone never: it would carry an
+            // IT block's conditions on to the instructions after it.
+            const cs_insn* insn = size != 0 && (first & 0xFF00u) != 0xBF00u
+                                      ? m_thumb.Decode(m_image.data() + offset, size, offset)
+                                      : nullptr;
+            const std::uint32_t code = size == 4 ? std::uint32_t(first) << 16 | second : first;
+            if (insn && ThumbCodeReassembles(insn->id, code, size, insn->mnemonic, insn->op_str)
+                && !(insn->id == ARM_INS_LDR && (first & 0xF800u) == 0x4800u && !m_armFits)) {
+                AddInstruction(*insn, offset, TMode::Thumb);
+                offset += size;
+            } else {
+                AddData(offset, 2, TMode::Thumb);
+                offset += 2;
+            }
+        }
+        AddBytes(offset, to, TMode::Thumb);
+    }
+
+    bool AddStart(std::uint32_t offset, TMode mode)
+    {
+        if (offset >= m_size || m_starts.count(offset) != 0)
+            return false;
+        if ((mode == TMode::Arm && offset % 4 != 0) || (mode == TMode::Thumb && offset % 2 != 0))
+            return false;
+        m_starts[offset] = mode;
+        return true;
+    }
+
+    const TItem* ItemAt(std::uint32_t offset) const
+    {
+        const auto found = std::lower_bound(m_items.begin(), m_items.end(), offset,
+                                            [](const TItem& item, std::uint32_t value) { return item.Offset < value; });
+        return found != m_items.end() && found->Offset == offset ? &*found : nullptr;
+    }
+
+    // Where a BLX, a "bx pc" or an "add rX, pc, #odd" followed by "bx rX"
+    // enters the other state at a known offset.
+    bool FindModeEntries()
+    {
+        bool added = false;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const TItem& item = m_items[i];
+            if (!item.Instruction)
+                continue;
+            if (item.Branch == TBranch::Exchange && item.Target < m_size)
+                added |= AddStart(item.Target, item.Mode == TMode::Arm ? TMode::Thumb : TMode::Arm);
+            if (item.Mode == TMode::Thumb && item.Size == 2 && LoadHalf(m_image, item.Offset) == 0x4778u)
+                added |= AddStart((item.Offset + 4) & ~3u, TMode::Arm);
+            if (item.Mode == TMode::Arm && item.Id == ARM_INS_ADD) {
+                const std::uint32_t word = LoadWord(m_image, item.Offset);
+                if ((word & 0x0FFF0000u) != 0x028F0000u)
+                    continue;
+                const std::uint32_t rotation = 2 * ((word >> 8) & 0xFu);
+                const std::uint32_t value = word & 0xFFu;
+                const std::uint32_t immediate = rotation == 0 ? value : (value >> rotation | value << (32 - rotation));
+                const std::uint32_t address = item.Offset + 8 + immediate;
+                const std::uint32_t reg = (word >> 12) & 0xFu;
+                if (address % 2 == 0)
+                    continue;
+                for (std::size_t j = i + 1; j < m_items.size() && j <= i + 4; ++j) {
+                    const TItem& next = m_items[j];
+                    if (!next.Instruction || next.Mode != TMode::Arm)
+                        break;
+                    const std::uint32_t nextWord = LoadWord(m_image, next.Offset);
+                    if ((nextWord & 0x0FFFFFD0u) == 0x012FFF10u && (nextWord & 0xFu) == reg) {
+                        added |= AddStart(address - 1, TMode::Thumb);
+                        break;
+                    }
+                }
+            }
+        }
+        return added;
+    }
+
+    // A PC-relative word load in ARM state, "ldr rX, [pc, #imm]", reaching a
+    // word further on: its offset, or nothing.
+    std::optional<std::uint32_t> LiteralOf(const TItem& item) const
+    {
+        if (!item.Instruction || item.Mode != TMode::Arm || item.Id != ARM_INS_LDR)
+            return std::nullopt;
+        const std::uint32_t word = LoadWord(m_image, item.Offset);
+        if ((word & 0x0F7F0000u) != 0x051F0000u)
+            return std::nullopt;
+        const std::uint32_t displacement = word & 0xFFFu;
+        if ((word & (1u << 23)) == 0 || (displacement & 3u) != 0)
+            return std::nullopt;
+        const std::uint64_t target = std::uint64_t(item.Offset) + 8 + displacement;
+        if (target + 4 > m_size)
+            return std::nullopt;
+        return std::uint32_t(target);
+    }
+
+    // "ldr rX, =value" for loads whose literals the assembler would place,
+    // at a ".ltorg" where the words stand, in the same order: for each run of
+    // loaded words, the loads that reach it must all follow the previous pool,
+    // their distinct values in order of first use must be exactly the run's
+    // words, and no value may fit a MOV or MVN (the assembler would use that).
+    void PlanLiteralPools()
+    {
+        m_poolAt.assign(m_items.size(), false);
+        m_poolWord.assign(m_items.size(), false);
+        m_literal.assign(m_items.size(), false);
+
+        std::vector<std::size_t> loads;
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (LiteralOf(m_items[i]))
+                loads.push_back(i);
+        if (loads.empty())
+            return;
+
+        // The ARM words that loads reach, as item indexes, in order.
+        std::vector<std::size_t> targets;
+        for (const std::size_t load : loads) {
+            const TItem* target = ItemAt(*LiteralOf(m_items[load]));
+            if (!target || target->Mode != TMode::Arm || target->Size != 4)
+                continue;
+            targets.push_back(std::size_t(target - m_items.data()));
+        }
+        std::sort(targets.begin(), targets.end());
+        targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+
+        std::uint32_t poolEnd = 0;  // loads before this went to an earlier pool
+        for (std::size_t first = 0; first < targets.size();) {
+            std::size_t last = first;
+            while (last + 1 < targets.size() && targets[last + 1] == targets[last] + 1
+                   && m_items[targets[last + 1]].Offset == m_items[targets[last]].Offset + 4)
+                ++last;
+            const std::uint32_t runStart = m_items[targets[first]].Offset;
+            const std::uint32_t runEnd = m_items[targets[last]].Offset + 4;
+            if (TryPool(loads, targets[first], targets[last], runStart, runEnd, poolEnd))
+                poolEnd = runEnd;
+            first = last + 1;
+        }
+    }
+
+    bool TryPool(const std::vector<std::size_t>& loads, std::size_t firstItem, std::size_t lastItem,
+                 std::uint32_t runStart, std::uint32_t runEnd, std::uint32_t poolEnd)
+    {
+        std::vector<std::uint32_t> firstUse;
+        std::vector<std::size_t> members;
+        for (const std::size_t load : loads) {
+            const std::uint32_t target = *LiteralOf(m_items[load]);
+            if (target < runStart || target >= runEnd)
+                continue;
+            const std::uint32_t offset = m_items[load].Offset;
+            if (offset < poolEnd || offset >= runStart)
+                return false;
+            const std::uint32_t value = LoadWord(m_image, target);
+            if (IsArmImmediate(value) || IsArmImmediate(~value))
+                return false;
+            const std::size_t slot = (target - runStart) / 4;
+            const auto seen = std::find(firstUse.begin(), firstUse.end(), value);
+            if (seen == firstUse.end()) {
+                if (slot != firstUse.size())
+                    return false;
+                firstUse.push_back(value);
+            } else if (std::size_t(seen - firstUse.begin()) != slot) {
+                return false;
+            }
+            members.push_back(load);
+        }
+        if (firstUse.size() != lastItem - firstItem + 1)
+            return false;
+        for (const std::size_t load : members)
+            m_literal[load] = true;
+        m_poolAt[firstItem] = true;
+        for (std::size_t i = firstItem; i <= lastItem; ++i)
+            m_poolWord[i] = true;
+        return true;
+    }
+
+    // Branches to an instruction of the right state inside the image get a
+    // label; "loop_N" when reached from below, "sub_N" for calls, "skip_N".
+    void PlanLabels()
+    {
+        m_labels.assign(m_items.size(), std::string());
+        m_labelOf.assign(m_items.size(), std::size_t(-1));
+        enum : unsigned { kLoop = 1, kCall = 2 };
+        std::vector<unsigned> kinds(m_items.size(), 0);
+        std::vector<bool> labelled(m_items.size(), false);
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const TItem& item = m_items[i];
+            if (item.Branch == TBranch::None || item.Target >= m_size || m_poolWord[i])
+                continue;
+            const TItem* target = ItemAt(item.Target);
+            if (!target || m_poolWord[std::size_t(target - m_items.data())])
+                continue;
+            const TMode wanted = item.Branch == TBranch::Exchange
+                                     ? (item.Mode == TMode::Arm ? TMode::Thumb : TMode::Arm)
+                                     : item.Mode;
+            if (target->Mode != wanted || !target->Instruction)
+                continue;
+            const std::size_t index = std::size_t(target - m_items.data());
+            labelled[index] = true;
+            m_labelOf[i] = index;
+            if (item.Branch != TBranch::SameMode)
+                kinds[index] |= kCall;
+            if (item.Target <= item.Offset)
+                kinds[index] |= kLoop;
+        }
+        int loops = 0, calls = 0, skips = 0;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            if (!labelled[i])
+                continue;
+            if (kinds[i] & kCall)
+                m_labels[i] = "sub_" + std::to_string(++calls);
+            else if (kinds[i] & kLoop)
+                m_labels[i] = "loop_" + std::to_string(++loops);
+            else
+                m_labels[i] = "skip_" + std::to_string(++skips);
+        }
+    }
+
+    static void AppendHex(std::string& out, std::uint32_t value, int digits)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+        out += text;
+    }
+
+    static void AppendInstruction(std::string& out, std::string_view mnemonic, std::string_view operands)
+    {
+        out += "    ";
+        out += mnemonic;
+        if (!operands.empty()) {
+            out.append(mnemonic.size() < 8 ? 8 - mnemonic.size() : 1, ' ');
+            out += operands;
+        }
+        out += '\n';
+    }
+
+    std::string BranchOperand(std::size_t index) const
+    {
+        const TItem& item = m_items[index];
+        if (m_labelOf[index] != std::size_t(-1))
+            return m_labels[m_labelOf[index]];
+        // Relative to the branch itself: no relocation, whatever the target.
+        const std::int64_t distance = std::int64_t(std::int32_t(item.Target - item.Offset));
+        std::string operand = distance < 0 ? ".-" : ".+";
+        AppendHex(operand, std::uint32_t(distance < 0 ? -distance : distance), 1);
+        return operand;
+    }
+
+    std::string Emit()
+    {
+        std::string out;
+        out.reserve(m_items.size() * 28 + 64);
+        out += ".syntax unified\n";
+        const bool anyThumb = std::any_of(m_items.begin(), m_items.end(), [](const TItem& item) {
+            return item.Instruction && item.Mode == TMode::Thumb;
+        });
+        // Safe Thumb PC-relative loads want a word-aligned section; at offset
+        // 0 this adds no byte.
+        if (anyThumb && m_armFits)
+            out += ".balign 4\n";
+
+        TMode current = TMode::Arm;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const TItem& item = m_items[i];
+            if (m_poolWord[i]) {
+                if (m_poolAt[i])
+                    out += "    .ltorg\n";
+                continue;
+            }
+            if (item.Instruction && item.Mode != current) {
+                current = item.Mode;
+                out += current == TMode::Thumb ? ".thumb\n" : ".arm\n";
+            }
+            if (!m_labels[i].empty()) {
+                out += m_labels[i];
+                out += ":\n";
+            }
+            if (item.Instruction) {
+                if (m_literal[i]) {
+                    const std::string operands = item.Operands.substr(0, item.Operands.find(','));
+                    std::string literal = operands + ", =";
+                    AppendHex(literal, LoadWord(m_image, *LiteralOf(item)), 1);
+                    AppendInstruction(out, item.Mnemonic, literal);
+                } else if (item.Branch != TBranch::None) {
+                    AppendInstruction(out, item.Mnemonic, BranchOperand(i));
+                } else {
+                    AppendInstruction(out, item.Mnemonic, item.Operands);
+                }
+                continue;
+            }
+            std::string data;
+            if (item.Size == 4) {
+                AppendHex(data, LoadWord(m_image, item.Offset), 8);
+                if (!item.Operands.empty())
+                    data += "  @ " + item.Operands;
+                AppendInstruction(out, ".word", data);
+            } else if (item.Size == 2) {
+                AppendHex(data, LoadHalf(m_image, item.Offset), 4);
+                AppendInstruction(out, ".hword", data);
+            } else {
+                AppendHex(data, m_image[item.Offset], 2);
+                AppendInstruction(out, ".byte", data);
+            }
+        }
+        return out;
+    }
+
+    std::span<const std::uint8_t> m_image;
+    std::uint32_t m_size;
+    bool m_armFits;
+    bool m_thumbFits;
+    std::map<std::uint32_t, TMode> m_starts;
+    std::vector<TItem> m_items;
+    std::vector<bool> m_poolAt;     // a literal pool starts at this item
+    std::vector<bool> m_poolWord;   // the assembler places this word from an "ldr =" load
+    std::vector<bool> m_literal;    // this load is written "ldr rX, =value"
+    std::vector<std::string> m_labels;
+    std::vector<std::size_t> m_labelOf;  // per branch: the labelled item it reaches
+    TCapstone m_arm{TMode::Arm};
+    TCapstone m_thumb{TMode::Thumb};
+};
+
+}  // namespace
+
+std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry)
+{
+    if (image.size() > 0xFFFFFFFFu)
+        throw std::length_error("image too large to disassemble");
+    return TDisassembler(image, thumbEntry).Run();
+}

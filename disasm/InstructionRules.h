@@ -1,0 +1,25 @@
+#pragma once
+
+// Which instructions that Capstone decodes the embedded assembler encodes back
+// to the very same bytes. Capstone decodes some words whose should-be-zero or
+// should-be-one bits are set otherwise, forms the assembler refuses (pc as a
+// base with write-back, say), and instructions of later architectures the DS
+// lacks; each of those is left to a data directive. The tests prove the rules
+// by compiling what they let through, for real codes and for random images.
+
+#include <cstdint>
+#include <string_view>
+
+// An ARM-state word Capstone decoded as instruction `id` (an arm_insn), printed
+// as "mnemonic operands".
+bool ArmWordReassembles(unsigned id, std::uint32_t word, std::string_view mnemonic, std::string_view operands);
+
+// The size of the Thumb instruction that starts with halfword `first`: 2, 4
+// for a BL or BLX pair, or 0 where only a data directive will do (Thumb-2
+// prefixes). Capstone never sees those, nor IT, whose state it would carry on.
+unsigned ThumbCodeSize(std::uint16_t first, std::uint16_t second, bool secondPresent);
+
+// A 16-bit Thumb instruction, or a 32-bit BL/BLX pair (first halfword in the
+// high half of `code`).
+bool ThumbCodeReassembles(unsigned id, std::uint32_t code, unsigned size, std::string_view mnemonic,
+                          std::string_view operands);
