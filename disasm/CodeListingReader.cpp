@@ -151,21 +151,23 @@ TListingReadResult ReadCodeListing(std::string_view text)
                            "expected " + Hex8(kArdsSizeWord) + " and the size in bytes");
         const std::uint32_t size = lines[1].Right;
         const std::uint64_t needed = DataLinesFor(size);
-        // Header, size line, data lines, trailer; the trailer is the first
-        // line after the data that the size asks for.
-        std::size_t trailer = 2;
-        while (trailer < lines.size() && trailer - 2 < needed
-               && !(lines[trailer].Left == address && lines[trailer].Right == kArdsTrailerWord))
-            ++trailer;
-        if (trailer - 2 < needed)
-            return Failure(lines[1].Number, "the size " + Hex8(size) + " is larger than the "
-                                                + std::to_string((trailer - 2) * 8) + " bytes of the code lines");
-        if (trailer == lines.size())
-            return Failure(lastNumber + 1, "missing the last line " + Hex8(address) + " " + Hex8(kArdsTrailerWord));
-        if (!(lines[trailer].Left == address && lines[trailer].Right == kArdsTrailerWord))
-            return Failure(lines[trailer].Number, "expected the last line " + Hex8(address) + " "
-                                                      + Hex8(kArdsTrailerWord) + " after "
-                                                      + std::to_string(size) + " bytes");
+        // Header, size line, the data lines the size asks for, trailer. Data
+        // may hold the trailer's words; only the line after them closes.
+        const auto isTrailer = [&](const TCodeLine& line) {
+            return line.Left == address && line.Right == kArdsTrailerWord;
+        };
+        const std::string trailerText = Hex8(address) + " " + Hex8(kArdsTrailerWord);
+        if (lines.size() < needed + 3) {
+            const std::size_t present = lines.size() - 2 - (isTrailer(lines.back()) ? 1 : 0);
+            if (present < needed)
+                return Failure(lines[1].Number, "the size " + Hex8(size) + " is larger than the "
+                                                    + std::to_string(present * 8) + " bytes of the code lines");
+            return Failure(lastNumber + 1, "missing the last line " + trailerText);
+        }
+        const std::size_t trailer = std::size_t(needed) + 2;
+        if (!isTrailer(lines[trailer]))
+            return Failure(lines[trailer].Number,
+                           "expected the last line " + trailerText + " after " + std::to_string(size) + " bytes");
         if (trailer + 1 < lines.size())
             return Failure(lines[trailer + 1].Number, "a line after the end of the code");
         code.Kind = TListingKind::Styled;

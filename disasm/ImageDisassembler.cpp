@@ -133,6 +133,7 @@ public:
             if (!FindModeEntries())
                 break;
         }
+        MarkUnreachedAsData();
         PlanLiteralPools();
         PlanLabels();
         return Emit();
@@ -289,13 +290,70 @@ private:
                         break;
                     const std::uint32_t nextWord = LoadWord(m_image, next.Offset);
                     if ((nextWord & 0x0FFFFFD0u) == 0x012FFF10u && (nextWord & 0xFu) == reg) {
-                        added |= AddStart(address - 1, TMode::Thumb);
+                        // Code jumps on past its bx; anything else is no entry we can trust.
+                        if (address - 1 > next.Offset)
+                            added |= AddStart(address - 1, TMode::Thumb);
                         break;
                     }
                 }
             }
         }
         return added;
+    }
+
+    // True for an instruction after which the next one never runs: an
+    // unconditional branch, return or load of pc.
+    bool EndsFlow(const TItem& item) const
+    {
+        if (!item.Instruction)
+            return false;
+        if (item.Mode == TMode::Thumb) {
+            const std::uint16_t half = LoadHalf(m_image, item.Offset);
+            return item.Size == 2
+                   && ((half & 0xF800u) == 0xE000u            // b
+                       || (half & 0xFF87u) == 0x4700u         // bx
+                       || (half & 0xFF00u) == 0xBD00u         // pop {..., pc}
+                       || (half & 0xFF87u) == 0x4687u);       // mov pc, rX
+        }
+        const std::uint32_t word = LoadWord(m_image, item.Offset);
+        if ((word >> 28) != 0xE)
+            return false;
+        if ((word & 0x0F000000u) == 0x0A000000u || (word & 0x0FFFFFF0u) == 0x012FFF10u)
+            return true;                                           // b, bx
+        if ((word & 0x0E108000u) == 0x08108000u)
+            return true;                                           // ldm with pc
+        if ((word & 0x0C10F000u) == 0x0410F000u)
+            return true;                                           // ldr pc
+        return (word & 0x0C00F000u) == 0x0000F000u && ((word >> 21) & 0xCu) != 0x8u;  // data processing into pc
+    }
+
+    // Words after a return or an unconditional branch that no branch reaches
+    // are data: a table or literals after the code, shown as such.
+    void MarkUnreachedAsData()
+    {
+        std::vector<bool> reached(m_items.size(), false);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::fill(reached.begin(), reached.end(), false);
+            for (const auto& [offset, mode] : m_starts)
+                if (const TItem* item = ItemAt(offset))
+                    reached[std::size_t(item - m_items.data())] = true;
+            for (const TItem& item : m_items)
+                if (item.Branch != TBranch::None && item.Target < m_size)
+                    if (const TItem* target = ItemAt(item.Target))
+                        reached[std::size_t(target - m_items.data())] = true;
+            bool flowing = true;
+            for (std::size_t i = 0; i < m_items.size(); ++i) {
+                TItem& item = m_items[i];
+                flowing = flowing || reached[i];
+                if (!flowing && item.Instruction) {
+                    item.Instruction = false;
+                    item.Branch = TBranch::None;
+                    item.Operands = item.Mnemonic + (item.Operands.empty() ? "" : " " + item.Operands);
+                }
+                if (item.Instruction && EndsFlow(item))
+                    flowing = false;
+            }
+        }
     }
 
     // A PC-relative word load in ARM state, "ldr rX, [pc, #imm]", reaching a
@@ -517,6 +575,8 @@ private:
                 AppendInstruction(out, ".word", data);
             } else if (item.Size == 2) {
                 AppendHex(data, LoadHalf(m_image, item.Offset), 4);
+                if (!item.Operands.empty())
+                    data += "  @ " + item.Operands;
                 AppendInstruction(out, ".hword", data);
             } else {
                 AppendHex(data, m_image[item.Offset], 2);

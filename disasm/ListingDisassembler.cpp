@@ -14,7 +14,8 @@ TDisassembly DisassembleListing(std::string_view text)
     result.Ok = true;
     result.Kind = code.Kind;
     result.Style = code.Style;
-    result.Assembly = "@ " + ListingKindName(code) + " code, " + std::to_string(code.Image.size()) + " bytes\n";
+    const std::string kind = ListingKindName(code) + (code.Kind == TListingKind::Bare ? "" : " code");
+    result.Assembly = "@ " + kind + ", " + std::to_string(code.Image.size()) + " bytes\n";
     result.Assembly += DisassembleImage(code.Image, code.Kind == TListingKind::ThumbEntry);
     return result;
 }
