@@ -20,16 +20,24 @@ enum class TMode : std::uint8_t { Arm, Thumb };
 
 enum class TBranch : std::uint8_t { None, SameMode, Call, Exchange };
 
+// Small and free of allocations: 16,384 of them for a 64 KiB image. The text
+// Capstone printed lives in the disassembler's arena.
 struct TItem {
     std::uint32_t Offset = 0;
+    std::uint32_t Target = 0;        // of a branch: image offset it reaches (wraps below 0)
+    std::uint32_t Text = 0;          // mnemonic, then operands, in the arena
+    std::uint16_t MnemonicSize = 0;  // 0: no text (data Capstone did not read)
+    std::uint16_t OperandsSize = 0;
+    std::uint16_t Id = 0;
     std::uint8_t Size = 0;
     TMode Mode = TMode::Arm;
-    bool Instruction = false;
+    bool Instruction = false;        // false: data; its text, if any, is a note
     TBranch Branch = TBranch::None;
-    unsigned Id = 0;
-    std::uint32_t Target = 0;      // of a branch: image offset it reaches (wraps below 0)
-    std::string Mnemonic;
-    std::string Operands;          // for data: what Capstone read, as a note
+};
+
+struct TLabel {
+    std::uint8_t Kind = 0;     // sub_, loop_, skip_
+    std::uint32_t Number = 0;  // 0: no label
 };
 
 // One Capstone handle for one mode, closed on every path.
@@ -124,7 +132,7 @@ public:
         m_starts[0] = thumbEntry ? TMode::Thumb : TMode::Arm;
     }
 
-    std::string Run()
+    std::string Run(std::string_view heading)
     {
         // Entry points found in one pass change what the next pass decodes;
         // the set of them only grows, so this ends.
@@ -136,13 +144,17 @@ public:
         MarkUnreachedAsData();
         PlanLiteralPools();
         PlanLabels();
-        return Emit();
+        return Emit(heading);
     }
 
 private:
     void Decode()
     {
         m_items.clear();
+        m_arena.clear();
+        std::fill(m_decoded.begin(), m_decoded.end(), TDecoded{});
+        m_items.reserve(m_size / 4 + 16);
+        m_arena.reserve(std::size_t(m_size) * 6);
         for (auto start = m_starts.begin(); start != m_starts.end(); ++start) {
             const auto next = std::next(start);
             const std::uint32_t end = next == m_starts.end() ? m_size : next->first;
@@ -153,14 +165,33 @@ private:
         }
     }
 
-    void AddData(std::uint32_t offset, std::uint8_t size, TMode mode, std::string note = {})
+    std::string_view Mnemonic(const TItem& item) const
+    {
+        return std::string_view(m_arena).substr(item.Text, item.MnemonicSize);
+    }
+    std::string_view Operands(const TItem& item) const
+    {
+        return std::string_view(m_arena).substr(item.Text + item.MnemonicSize, item.OperandsSize);
+    }
+
+    void SetText(TItem& item, std::string_view mnemonic, std::string_view operands)
+    {
+        item.Text = std::uint32_t(m_arena.size());
+        item.MnemonicSize = std::uint16_t(mnemonic.size());
+        item.OperandsSize = std::uint16_t(operands.size());
+        m_arena += mnemonic;
+        m_arena += operands;
+    }
+
+    void AddData(std::uint32_t offset, std::uint8_t size, TMode mode, const cs_insn* note = nullptr)
     {
         TItem item;
         item.Offset = offset;
         item.Size = size;
         item.Mode = mode;
-        item.Operands = std::move(note);
-        m_items.push_back(std::move(item));
+        if (note)
+            SetText(item, note->mnemonic, note->op_str);
+        m_items.push_back(item);
     }
 
     void AddBytes(std::uint32_t from, std::uint32_t to, TMode mode)
@@ -176,11 +207,9 @@ private:
         item.Size = std::uint8_t(insn.size);
         item.Mode = mode;
         item.Instruction = true;
-        item.Id = insn.id;
-        item.Mnemonic = insn.mnemonic;
-        item.Operands = insn.op_str;
+        item.Id = std::uint16_t(insn.id);
         if (IsBranchId(insn.id)) {
-            if (const std::optional<std::uint32_t> target = BranchTarget(item.Operands)) {
+            if (const std::optional<std::uint32_t> target = BranchTarget(insn.op_str)) {
                 item.Target = *target;
                 item.Branch = insn.id == ARM_INS_B ? TBranch::SameMode
                               : (insn.id == ARM_INS_BLX) ? TBranch::Exchange
@@ -190,11 +219,14 @@ private:
         if (mode == TMode::Thumb && insn.id == ARM_INS_ADR) {
             // Capstone shows the offset; the assembler reads "adr" with an
             // address. The same instruction, spelled so that it reassembles:
-            const std::string registerName = item.Operands.substr(0, item.Operands.find(','));
-            item.Mnemonic = "add";
-            item.Operands = registerName + ", pc, #" + std::to_string((LoadHalf(m_image, offset) & 0xFFu) * 4);
+            const std::string_view operands = insn.op_str;
+            const std::string registerName(operands.substr(0, operands.find(',')));
+            SetText(item, "add",
+                    registerName + ", pc, #" + std::to_string((LoadHalf(m_image, offset) & 0xFFu) * 4));
+        } else {
+            SetText(item, insn.mnemonic, insn.op_str);
         }
-        m_items.push_back(std::move(item));
+        m_items.push_back(item);
     }
 
     void DecodeArm(std::uint32_t from, std::uint32_t to)
@@ -205,12 +237,27 @@ private:
         offset = aligned;
         for (; offset + 4 <= to; offset += 4) {
             const std::uint32_t word = LoadWord(m_image, offset);
-            const cs_insn* insn = m_armFits ? m_arm.Decode(m_image.data() + offset, 4, offset) : nullptr;
-            if (insn && ArmWordReassembles(insn->id, word, insn->mnemonic, insn->op_str)) {
-                AddInstruction(*insn, offset, TMode::Arm);
-            } else {
-                AddData(offset, 4, TMode::Arm, insn ? std::string(insn->mnemonic) + " " + insn->op_str : std::string());
+            if (!m_armFits || !ArmWordMayReassemble(word)) {
+                AddData(offset, 4, TMode::Arm);
+                continue;
             }
+            // Code repeats itself; a word decodes the same wherever it stands,
+            // but for a branch, whose text holds its target.
+            const bool branch = (word & 0x0E000000u) == 0x0A000000u;
+            TDecoded& cached = m_decoded[(word ^ (word >> 13) ^ (word >> 22)) % m_decoded.size()];
+            if (!branch && cached.Known && cached.Word == word) {
+                TItem item = cached.Item;
+                item.Offset = offset;
+                m_items.push_back(item);
+                continue;
+            }
+            const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
+            if (insn && ArmWordReassembles(insn->id, word, insn->mnemonic, insn->op_str))
+                AddInstruction(*insn, offset, TMode::Arm);
+            else
+                AddData(offset, 4, TMode::Arm, insn);
+            if (!branch)
+                cached = TDecoded{word, true, m_items.back()};
         }
         AddBytes(offset, to, TMode::Arm);
     }
@@ -348,7 +395,6 @@ private:
                 if (!flowing && item.Instruction) {
                     item.Instruction = false;
                     item.Branch = TBranch::None;
-                    item.Operands = item.Mnemonic + (item.Operands.empty() ? "" : " " + item.Operands);
                 }
                 if (item.Instruction && EndsFlow(item))
                     flowing = false;
@@ -457,11 +503,10 @@ private:
     // label; "loop_N" when reached from below, "sub_N" for calls, "skip_N".
     void PlanLabels()
     {
-        m_labels.assign(m_items.size(), std::string());
-        m_labelOf.assign(m_items.size(), std::size_t(-1));
-        enum : unsigned { kLoop = 1, kCall = 2 };
+        m_labels.assign(m_items.size(), TLabel{});
+        m_labelOf.assign(m_items.size(), kNoLabel);
         std::vector<unsigned> kinds(m_items.size(), 0);
-        std::vector<bool> labelled(m_items.size(), false);
+        enum : unsigned { kReached = 1, kLoop = 2, kCall = 4 };
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             const TItem& item = m_items[i];
             if (item.Branch == TBranch::None || item.Target >= m_size || m_poolWord[i])
@@ -475,34 +520,41 @@ private:
             if (target->Mode != wanted || !target->Instruction)
                 continue;
             const std::size_t index = std::size_t(target - m_items.data());
-            labelled[index] = true;
             m_labelOf[i] = index;
-            if (item.Branch != TBranch::SameMode)
-                kinds[index] |= kCall;
-            if (item.Target <= item.Offset)
-                kinds[index] |= kLoop;
+            kinds[index] |= kReached | (item.Branch != TBranch::SameMode ? kCall : 0u)
+                            | (item.Target <= item.Offset ? kLoop : 0u);
         }
-        int loops = 0, calls = 0, skips = 0;
+        std::uint32_t counts[3] = {0, 0, 0};
         for (std::size_t i = 0; i < m_items.size(); ++i) {
-            if (!labelled[i])
+            if (!(kinds[i] & kReached))
                 continue;
-            if (kinds[i] & kCall)
-                m_labels[i] = "sub_" + std::to_string(++calls);
-            else if (kinds[i] & kLoop)
-                m_labels[i] = "loop_" + std::to_string(++loops);
-            else
-                m_labels[i] = "skip_" + std::to_string(++skips);
+            const std::uint8_t kind = (kinds[i] & kCall) ? 0 : (kinds[i] & kLoop) ? 1 : 2;
+            m_labels[i] = TLabel{kind, ++counts[kind]};
         }
     }
 
-    static void AppendHex(std::string& out, std::uint32_t value, int digits)
+    void AppendLabel(std::string& out, const TLabel& label) const
     {
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-        out += text;
+        static constexpr std::string_view kNames[] = {"sub_", "loop_", "skip_"};
+        out += kNames[label.Kind];
+        out += std::to_string(label.Number);
     }
 
-    static void AppendInstruction(std::string& out, std::string_view mnemonic, std::string_view operands)
+    static void AppendHex(std::string& out, std::uint32_t value, int minimumDigits)
+    {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        char text[8];
+        int digits = 0;
+        do {
+            text[7 - digits++] = kDigits[value & 0xFu];
+            value >>= 4;
+        } while (value != 0 || digits < minimumDigits);
+        out += "0x";
+        out.append(text + 8 - digits, std::size_t(digits));
+    }
+
+    static void AppendInstruction(std::string& out, std::string_view mnemonic, std::string_view operands,
+                                  std::string_view note = {})
     {
         out += "    ";
         out += mnemonic;
@@ -510,25 +562,33 @@ private:
             out.append(mnemonic.size() < 8 ? 8 - mnemonic.size() : 1, ' ');
             out += operands;
         }
+        if (!note.empty()) {
+            out += "  @ ";
+            out += note;
+        }
         out += '\n';
     }
 
-    std::string BranchOperand(std::size_t index) const
+    void AppendBranchOperand(std::string& out, std::size_t index) const
     {
         const TItem& item = m_items[index];
-        if (m_labelOf[index] != std::size_t(-1))
-            return m_labels[m_labelOf[index]];
+        if (m_labelOf[index] != kNoLabel) {
+            AppendLabel(out, m_labels[m_labelOf[index]]);
+            return;
+        }
         // Relative to the branch itself: no relocation, whatever the target.
         const std::int64_t distance = std::int64_t(std::int32_t(item.Target - item.Offset));
-        std::string operand = distance < 0 ? ".-" : ".+";
-        AppendHex(operand, std::uint32_t(distance < 0 ? -distance : distance), 1);
-        return operand;
+        out += distance < 0 ? ".-" : ".+";
+        AppendHex(out, std::uint32_t(distance < 0 ? -distance : distance), 1);
     }
 
-    std::string Emit()
+    std::string Emit(std::string_view heading)
     {
         std::string out;
-        out.reserve(m_items.size() * 28 + 64);
+        // About the longest line per item, so that the text is never copied
+        // as it grows.
+        out.reserve(heading.size() + m_items.size() * 56 + 64);
+        out += heading;
         out += ".syntax unified\n";
         const bool anyThumb = std::any_of(m_items.begin(), m_items.end(), [](const TItem& item) {
             return item.Instruction && item.Mode == TMode::Thumb;
@@ -539,6 +599,7 @@ private:
             out += ".balign 4\n";
 
         TMode current = TMode::Arm;
+        std::string operands;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             const TItem& item = m_items[i];
             if (m_poolWord[i]) {
@@ -550,37 +611,42 @@ private:
                 current = item.Mode;
                 out += current == TMode::Thumb ? ".thumb\n" : ".arm\n";
             }
-            if (!m_labels[i].empty()) {
-                out += m_labels[i];
+            if (m_labels[i].Number != 0) {
+                AppendLabel(out, m_labels[i]);
                 out += ":\n";
             }
+            operands.clear();
             if (item.Instruction) {
                 if (m_literal[i]) {
-                    const std::string operands = item.Operands.substr(0, item.Operands.find(','));
-                    std::string literal = operands + ", =";
-                    AppendHex(literal, LoadWord(m_image, *LiteralOf(item)), 1);
-                    AppendInstruction(out, item.Mnemonic, literal);
+                    operands = Operands(item).substr(0, Operands(item).find(','));
+                    operands += ", =";
+                    AppendHex(operands, LoadWord(m_image, *LiteralOf(item)), 1);
                 } else if (item.Branch != TBranch::None) {
-                    AppendInstruction(out, item.Mnemonic, BranchOperand(i));
+                    AppendBranchOperand(operands, i);
                 } else {
-                    AppendInstruction(out, item.Mnemonic, item.Operands);
+                    operands = Operands(item);
                 }
+                AppendInstruction(out, Mnemonic(item), operands);
                 continue;
             }
-            std::string data;
+            // Data: what Capstone read there, if anything, as a note.
+            std::string note;
+            if (item.MnemonicSize != 0) {
+                note = Mnemonic(item);
+                if (item.OperandsSize != 0) {
+                    note += ' ';
+                    note += Operands(item);
+                }
+            }
             if (item.Size == 4) {
-                AppendHex(data, LoadWord(m_image, item.Offset), 8);
-                if (!item.Operands.empty())
-                    data += "  @ " + item.Operands;
-                AppendInstruction(out, ".word", data);
+                AppendHex(operands, LoadWord(m_image, item.Offset), 8);
+                AppendInstruction(out, ".word", operands, note);
             } else if (item.Size == 2) {
-                AppendHex(data, LoadHalf(m_image, item.Offset), 4);
-                if (!item.Operands.empty())
-                    data += "  @ " + item.Operands;
-                AppendInstruction(out, ".hword", data);
+                AppendHex(operands, LoadHalf(m_image, item.Offset), 4);
+                AppendInstruction(out, ".hword", operands, note);
             } else {
-                AppendHex(data, m_image[item.Offset], 2);
-                AppendInstruction(out, ".byte", data);
+                AppendHex(operands, m_image[item.Offset], 2);
+                AppendInstruction(out, ".byte", operands);
             }
         }
         return out;
@@ -595,17 +661,25 @@ private:
     std::vector<bool> m_poolAt;     // a literal pool starts at this item
     std::vector<bool> m_poolWord;   // the assembler places this word from an "ldr =" load
     std::vector<bool> m_literal;    // this load is written "ldr rX, =value"
-    std::vector<std::string> m_labels;
+    struct TDecoded {
+        std::uint32_t Word = 0;
+        bool Known = false;
+        TItem Item;
+    };
+    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(4096);
+    static constexpr std::size_t kNoLabel = std::size_t(-1);
+    std::vector<TLabel> m_labels;
     std::vector<std::size_t> m_labelOf;  // per branch: the labelled item it reaches
+    std::string m_arena;                 // the text of every item
     TCapstone m_arm{TMode::Arm};
     TCapstone m_thumb{TMode::Thumb};
 };
 
 }  // namespace
 
-std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry)
+std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading)
 {
     if (image.size() > 0xFFFFFFFFu)
         throw std::length_error("image too large to disassemble");
-    return TDisassembler(image, thumbEntry).Run();
+    return TDisassembler(image, thumbEntry).Run(heading);
 }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // `thumbEntry`: the code starts in Thumb state. Lines are joined by "\n"; the
-// text ends in a line break.
-std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry);
+// text ends in a line break. `heading` (whole lines, such as a comment) comes
+// first.
+std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading = {});

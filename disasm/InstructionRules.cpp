@@ -30,6 +30,16 @@ bool BlockTransferReassembles(std::uint32_t word)
 
 }  // namespace
 
+bool ArmWordMayReassemble(std::uint32_t word)
+{
+    const std::uint32_t group = Bits(word, 27, 25);
+    if (Bits(word, 31, 28) == 0xF)
+        return group == 0b101;                      // BLX <label>
+    if (group == 0b110)
+        return false;                               // coprocessor loads and stores
+    return !(group == 0b011 && Bits(word, 4, 4) == 1);  // media and undefined
+}
+
 bool ArmWordReassembles(unsigned id, std::uint32_t word, std::string_view mnemonic, std::string_view operands)
 {
     (void)mnemonic;

@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <string_view>
 
+// False for ARM-state words that no rule below lets through, so that Capstone
+// need not read them: the unconditional space but BLX, coprocessor loads and
+// stores, the media instructions and the undefined space.
+bool ArmWordMayReassemble(std::uint32_t word);
+
 // An ARM-state word Capstone decoded as instruction `id` (an arm_insn), printed
 // as "mnemonic operands".
 bool ArmWordReassembles(unsigned id, std::uint32_t word, std::string_view mnemonic, std::string_view operands);

@@ -15,7 +15,7 @@ TDisassembly DisassembleListing(std::string_view text)
     result.Kind = code.Kind;
     result.Style = code.Style;
     const std::string kind = ListingKindName(code) + (code.Kind == TListingKind::Bare ? "" : " code");
-    result.Assembly = "@ " + kind + ", " + std::to_string(code.Image.size()) + " bytes\n";
-    result.Assembly += DisassembleImage(code.Image, code.Kind == TListingKind::ThumbEntry);
+    const std::string heading = "@ " + kind + ", " + std::to_string(code.Image.size()) + " bytes\n";
+    result.Assembly = DisassembleImage(code.Image, code.Kind == TListingKind::ThumbEntry, heading);
     return result;
 }

@@ -92,7 +92,7 @@ void TestImageDisassembler::shape_data()
         << "E15E308D E12FFF1E" << false << QStringList{".word 0xE15E308D @ cmp lr, sp, lsl #1"} << QStringList{};
     QTest::newRow("assembler would warn: data")
         << "E0000190 E12FFF1E" << false << QStringList{".word 0xE0000190 @ mul r0, r0, r1"} << QStringList{};
-    QTest::newRow("undefined word") << "E7F000F0 E12FFF1E" << false << QStringList{".word 0xE7F000F0 @ udf #0"}
+    QTest::newRow("undefined word") << "E7F000F0 E12FFF1E" << false << QStringList{".word 0xE7F000F0"}
                                     << QStringList{};
     QTest::newRow("Thumb-2 prefix is data") << "F8D0 0000 4770" << true
                                              << QStringList{".hword 0xF8D0", "bx lr"} << QStringList{};
