@@ -32,6 +32,7 @@ struct TItem {
     std::uint8_t Size = 0;
     TMode Mode = TMode::Arm;
     bool Instruction = false;        // false: data; its text, if any, is a note
+    bool Pending = false;            // an ARM word left unread until the flow is known
     TBranch Branch = TBranch::None;
 };
 
@@ -163,6 +164,7 @@ private:
             else
                 DecodeArm(start->first, end);
         }
+        ReadReachedWords();
     }
 
     std::string_view Mnemonic(const TItem& item) const
@@ -183,7 +185,7 @@ private:
         m_arena += operands;
     }
 
-    void AddData(std::uint32_t offset, std::uint8_t size, TMode mode, const cs_insn* note = nullptr)
+    TItem MakeData(std::uint32_t offset, std::uint8_t size, TMode mode, const cs_insn* note = nullptr)
     {
         TItem item;
         item.Offset = offset;
@@ -191,7 +193,12 @@ private:
         item.Mode = mode;
         if (note)
             SetText(item, note->mnemonic, note->op_str);
-        m_items.push_back(item);
+        return item;
+    }
+
+    void AddData(std::uint32_t offset, std::uint8_t size, TMode mode, const cs_insn* note = nullptr)
+    {
+        m_items.push_back(MakeData(offset, size, mode, note));
     }
 
     void AddBytes(std::uint32_t from, std::uint32_t to, TMode mode)
@@ -201,6 +208,11 @@ private:
     }
 
     void AddInstruction(const cs_insn& insn, std::uint32_t offset, TMode mode)
+    {
+        m_items.push_back(MakeInstruction(insn, offset, mode));
+    }
+
+    TItem MakeInstruction(const cs_insn& insn, std::uint32_t offset, TMode mode)
     {
         TItem item;
         item.Offset = offset;
@@ -226,7 +238,7 @@ private:
         } else {
             SetText(item, insn.mnemonic, insn.op_str);
         }
-        m_items.push_back(item);
+        return item;
     }
 
     void DecodeArm(std::uint32_t from, std::uint32_t to)
@@ -239,27 +251,71 @@ private:
             const std::uint32_t word = LoadWord(m_image, offset);
             if (!m_armFits || !ArmWordMayReassemble(word)) {
                 AddData(offset, 4, TMode::Arm);
-                continue;
-            }
-            // Code repeats itself; a word decodes the same wherever it stands,
-            // but for a branch, whose text holds its target.
-            const bool branch = (word & 0x0E000000u) == 0x0A000000u;
-            TDecoded& cached = m_decoded[(word ^ (word >> 13) ^ (word >> 22)) % m_decoded.size()];
-            if (!branch && cached.Known && cached.Word == word) {
-                TItem item = cached.Item;
+            } else if ((word & 0x0E000000u) == 0x0A000000u) {
+                // B, BL and BLX are read at once: their targets lead the flow.
+                m_items.push_back(ReadArmWord(offset, word));
+            } else {
+                TItem item;
                 item.Offset = offset;
+                item.Size = 4;
+                item.Pending = true;
                 m_items.push_back(item);
-                continue;
             }
-            const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
-            if (insn && ArmWordReassembles(insn->id, word, insn->mnemonic, insn->op_str))
-                AddInstruction(*insn, offset, TMode::Arm);
-            else
-                AddData(offset, 4, TMode::Arm, insn);
-            if (!branch)
-                cached = TDecoded{word, true, m_items.back()};
         }
         AddBytes(offset, to, TMode::Arm);
+    }
+
+    TItem ReadArmWord(std::uint32_t offset, std::uint32_t word)
+    {
+        // Code repeats itself; a word decodes the same wherever it stands,
+        // but for a branch, whose text holds its target.
+        const bool branch = (word & 0x0E000000u) == 0x0A000000u;
+        TDecoded& cached = m_decoded[(word ^ (word >> 13) ^ (word >> 22)) % m_decoded.size()];
+        if (!branch && cached.Known && cached.Word == word) {
+            TItem item = cached.Item;
+            item.Offset = offset;
+            return item;
+        }
+        const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
+        const TItem item = insn && ArmWordReassembles(insn->id, word, insn->mnemonic, insn->op_str)
+                               ? MakeInstruction(*insn, offset, TMode::Arm)
+                               : MakeData(offset, 4, TMode::Arm, insn);
+        if (!branch)
+            cached = TDecoded{word, true, item};
+        return item;
+    }
+
+    // Reads the pending ARM words that the flow reaches, from the entry points
+    // and the branch targets on; those after a return or an unconditional
+    // branch that nothing reaches stay data, unread. Most of a table or of
+    // literals then never costs a decode.
+    void ReadReachedWords()
+    {
+        const std::vector<bool> reached = ReachedItems();
+        bool flowing = true;
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            flowing = flowing || reached[i];
+            TItem& item = m_items[i];
+            if (item.Pending)
+                item = flowing ? ReadArmWord(item.Offset, LoadWord(m_image, item.Offset))
+                               : MakeData(item.Offset, 4, TMode::Arm);
+            if (EndsFlow(item))
+                flowing = false;
+        }
+    }
+
+    // Items that an entry point or a branch leads to.
+    std::vector<bool> ReachedItems() const
+    {
+        std::vector<bool> reached(m_items.size(), false);
+        for (const auto& [offset, mode] : m_starts)
+            if (const TItem* item = ItemAt(offset))
+                reached[std::size_t(item - m_items.data())] = true;
+        for (const TItem& item : m_items)
+            if (item.Branch != TBranch::None && item.Target < m_size)
+                if (const TItem* target = ItemAt(item.Target))
+                    reached[std::size_t(target - m_items.data())] = true;
+        return reached;
     }
 
     void DecodeThumb(std::uint32_t from, std::uint32_t to)
@@ -378,16 +434,8 @@ private:
     // are data: a table or literals after the code, shown as such.
     void MarkUnreachedAsData()
     {
-        std::vector<bool> reached(m_items.size(), false);
         for (int pass = 0; pass < 2; ++pass) {
-            std::fill(reached.begin(), reached.end(), false);
-            for (const auto& [offset, mode] : m_starts)
-                if (const TItem* item = ItemAt(offset))
-                    reached[std::size_t(item - m_items.data())] = true;
-            for (const TItem& item : m_items)
-                if (item.Branch != TBranch::None && item.Target < m_size)
-                    if (const TItem* target = ItemAt(item.Target))
-                        reached[std::size_t(target - m_items.data())] = true;
+            const std::vector<bool> reached = ReachedItems();
             bool flowing = true;
             for (std::size_t i = 0; i < m_items.size(); ++i) {
                 TItem& item = m_items[i];

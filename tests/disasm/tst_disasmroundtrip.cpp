@@ -158,12 +158,46 @@ QString Compile(TCompilePipeline& pipeline, TPlainWindowState& state, const QStr
     return state.OutputText();
 }
 
-std::vector<std::uint8_t> RandomImage(QRandomGenerator& random, int size)
+// Random straight-line code: no word is an unconditional branch, return or
+// write to pc, so that the flow reaches every word and all of them are read as
+// instructions where the rules allow (words after a return would be data).
+std::vector<std::uint8_t> RandomImage(QRandomGenerator& random, int size, bool thumb = false)
 {
     std::vector<std::uint8_t> image(std::size_t(size), 0);
     for (std::uint8_t& byte : image)
         byte = std::uint8_t(random.bounded(256));
+    const auto endsFlow = [thumb](std::uint32_t unit) {
+        if (thumb)
+            return (unit & 0xF800u) == 0xE000u || (unit & 0xFF00u) == 0xBD00u || (unit & 0xFF87u) == 0x4700u
+                   || (unit & 0xFF87u) == 0x4687u;
+        const std::uint32_t group = (unit >> 25) & 7u;
+        return (unit >> 28) == 0xEu
+               && (group == 5u || ((unit >> 12) & 0xFu) == 0xFu || (group == 4u && ((unit >> 15) & 1u) != 0)
+                   || (unit & 0x0FFFFFF0u) == 0x012FFF10u);
+    };
+    const std::size_t unitSize = thumb ? 2 : 4;
+    for (std::size_t offset = 0; offset + unitSize <= image.size(); offset += unitSize) {
+        for (;;) {
+            std::uint32_t unit = 0;
+            for (std::size_t i = 0; i < unitSize; ++i)
+                unit |= std::uint32_t(image[offset + i]) << (8 * i);
+            if (!endsFlow(unit))
+                break;
+            for (std::size_t i = 0; i < unitSize; ++i)
+                image[offset + i] = std::uint8_t(random.bounded(256));
+        }
+    }
     return image;
+}
+
+// Lines that are instructions rather than data directives.
+int InstructionLines(const QString& assembly)
+{
+    int count = 0;
+    for (const QString& line : assembly.split(u'\n'))
+        if (line.startsWith(QLatin1String("    ")) && !line.startsWith(QLatin1String("    .")))
+            ++count;
+    return count;
 }
 
 QString Listing(const std::vector<std::uint8_t>& image, TCodeStyle style)
@@ -255,7 +289,11 @@ void TestDisasmRoundTrip::randomImages()
     QFETCH(TCodeStyle, style);
 
     QRandomGenerator random(quint32(seed * 7919));
-    CheckRoundTrip(Listing(RandomImage(random, size), style), style);
+    const QString listing = Listing(RandomImage(random, size), style);
+    CheckRoundTrip(listing, style);
+    // The rules were put to the test: most words went out as instructions.
+    if (size % 4 == 0 && size >= 64)
+        QVERIFY2(InstructionLines(Disassemble(listing)) > size / 4 / 2, qPrintable(Disassemble(listing)));
 }
 
 void TestDisasmRoundTrip::thumbEntryCodes_data()
@@ -264,7 +302,7 @@ void TestDisasmRoundTrip::thumbEntryCodes_data()
 
     QRandomGenerator random(4242);
     for (const int size : {2, 6, 64, 1022, 2048, 4096}) {
-        const std::vector<std::uint8_t> bytes = RandomImage(random, size);
+        const std::vector<std::uint8_t> bytes = RandomImage(random, size, true);
         QTest::addRow("random, %d bytes", size)
             << QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
@@ -279,8 +317,10 @@ void TestDisasmRoundTrip::thumbEntryCodes()
     QString listing = ListingOf(image, csNitroHax);
     listing.replace(0, 8, QStringLiteral("C2000001"));
     const QString assembly = Disassemble(listing);
-    QVERIFY2(assembly.contains(QLatin1String("\n.thumb\n")) || !assembly.contains(QLatin1String("\n    ")),
+    QVERIFY2(assembly.contains(QLatin1String("\n.thumb\n")) || InstructionLines(assembly) == 0,
              qPrintable(assembly));
+    if (image.size() >= 64)
+        QVERIFY2(InstructionLines(assembly) > image.size() / 2 / 2, qPrintable(assembly));
     QStringList messages;
     const QString again = Compile(m_pipeline, m_state, assembly, csNitroHax, &messages);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
