@@ -103,6 +103,7 @@ std::uint64_t DataLinesFor(std::uint64_t size)
 TListingReadResult ReadCodeListing(std::string_view text)
 {
     std::vector<TCodeLine> lines;
+    lines.reserve(text.size() / 18 + 1);  // a code line takes 18 or 19 characters
     int number = 0;
     int lastNumber = 1;
     for (std::size_t start = 0; start <= text.size();) {

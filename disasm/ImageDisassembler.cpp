@@ -604,10 +604,12 @@ private:
     static void AppendInstruction(std::string& out, std::string_view mnemonic, std::string_view operands,
                                   std::string_view note = {})
     {
-        out += "    ";
+        // Narrow, for the narrow source box: two blanks in, operands in the
+        // eighth column for the common mnemonics.
+        out += "  ";
         out += mnemonic;
         if (!operands.empty()) {
-            out.append(mnemonic.size() < 8 ? 8 - mnemonic.size() : 1, ' ');
+            out.append(mnemonic.size() < 6 ? 6 - mnemonic.size() : 1, ' ');
             out += operands;
         }
         if (!note.empty()) {
@@ -652,7 +654,7 @@ private:
             const TItem& item = m_items[i];
             if (m_poolWord[i]) {
                 if (m_poolAt[i])
-                    out += "    .ltorg\n";
+                    out += "  .ltorg\n";
                 continue;
             }
             if (item.Instruction && item.Mode != current) {

@@ -114,7 +114,7 @@ void TestPasteAssembly::shortcutPastesAndSelectsStyle()
 
     const QStringList lines = input->toPlainText().split(u'\n');
     QCOMPARE(lines.first(), firstLine);
-    QVERIFY2(lines.contains(QStringLiteral("    bx      lr")), qPrintable(input->toPlainText()));
+    QVERIFY2(lines.contains(QStringLiteral("  bx    lr")), qPrintable(input->toPlainText()));
     QCOMPARE(CheckedStyle(), button);
     QVERIFY(m_boxes.empty());
     QCOMPARE(m_form->SourceText(), input->toPlainText());

@@ -195,7 +195,7 @@ int InstructionLines(const QString& assembly)
 {
     int count = 0;
     for (const QString& line : assembly.split(u'\n'))
-        if (line.startsWith(QLatin1String("    ")) && !line.startsWith(QLatin1String("    .")))
+        if (line.startsWith(QLatin1String("  ")) && !line.startsWith(QLatin1String("  .")))
             ++count;
     return count;
 }
