@@ -479,17 +479,19 @@ private:
         m_poolWord.assign(m_items.size(), false);
         m_literal.assign(m_items.size(), false);
 
-        std::vector<std::size_t> loads;
+        // Every load with the word it reaches, by that word's offset.
+        std::vector<std::pair<std::uint32_t, std::size_t>> loads;
         for (std::size_t i = 0; i < m_items.size(); ++i)
-            if (LiteralOf(m_items[i]))
-                loads.push_back(i);
+            if (const std::optional<std::uint32_t> target = LiteralOf(m_items[i]))
+                loads.emplace_back(*target, i);
         if (loads.empty())
             return;
+        std::sort(loads.begin(), loads.end());
 
         // The ARM words that loads reach, as item indexes, in order.
         std::vector<std::size_t> targets;
-        for (const std::size_t load : loads) {
-            const TItem* target = ItemAt(*LiteralOf(m_items[load]));
+        for (const auto& [offset, load] : loads) {
+            const TItem* target = ItemAt(offset);
             if (!target || target->Mode != TMode::Arm || target->Size != 4)
                 continue;
             targets.push_back(std::size_t(target - m_items.data()));
@@ -511,15 +513,20 @@ private:
         }
     }
 
-    bool TryPool(const std::vector<std::size_t>& loads, std::size_t firstItem, std::size_t lastItem,
-                 std::uint32_t runStart, std::uint32_t runEnd, std::uint32_t poolEnd)
+    bool TryPool(const std::vector<std::pair<std::uint32_t, std::size_t>>& loads, std::size_t firstItem,
+                 std::size_t lastItem, std::uint32_t runStart, std::uint32_t runEnd, std::uint32_t poolEnd)
     {
+        // The loads that reach the run, in the order the assembler meets them.
+        std::vector<std::size_t> reaching;
+        for (auto it = std::lower_bound(loads.begin(), loads.end(), std::make_pair(runStart, std::size_t(0)));
+             it != loads.end() && it->first < runEnd; ++it)
+            reaching.push_back(it->second);
+        std::sort(reaching.begin(), reaching.end());
+
         std::vector<std::uint32_t> firstUse;
         std::vector<std::size_t> members;
-        for (const std::size_t load : loads) {
+        for (const std::size_t load : reaching) {
             const std::uint32_t target = *LiteralOf(m_items[load]);
-            if (target < runStart || target >= runEnd)
-                continue;
             const std::uint32_t offset = m_items[load].Offset;
             if (offset < poolEnd || offset >= runStart)
                 return false;
