@@ -2,9 +2,9 @@
 // the assembly of the clipboard's listing into Input as one undoable step and
 // select the listing's style; a clipboard without a listing gets the standard
 // error box and leaves Input alone. Offscreen, with the platform's clipboard.
-#include "app/Application.h"
+#include "GuiTestBase.h"
+
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class TestPasteAssembly : public QObject {
+class TestPasteAssembly : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -40,27 +40,22 @@ private:
     QPlainTextEdit* Input() const { return Child<QPlainTextEdit>(QStringLiteral("Input")); }
     QAction* Action() const { return Child<QAction>(QStringLiteral("EditPasteCodeAsAssembly1")); }
     QString CheckedStyle() const;
-    void FocusAndWait(QWidget* widget);
 
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestPasteAssembly::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     QGuiApplication::clipboard()->clear();
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestPasteAssembly::cleanup()
 {
     m_form.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 QString TestPasteAssembly::CheckedStyle() const
@@ -69,12 +64,6 @@ QString TestPasteAssembly::CheckedStyle() const
         if (Child<QRadioButton>(QString::fromLatin1(name))->isChecked())
             return QString::fromLatin1(name);
     return QString();
-}
-
-void TestPasteAssembly::FocusAndWait(QWidget* widget)
-{
-    widget->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), widget);
 }
 
 void TestPasteAssembly::shortcutPastesAndSelectsStyle_data()
@@ -204,11 +193,6 @@ void TestPasteAssembly::availability()
     QVERIFY(action->isEnabled());
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestPasteAssembly test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestPasteAssembly)
 
 #include "tst_pasteassembly.moc"

@@ -2,7 +2,7 @@
 // that comes out must be the listing that went in, byte for byte, and the
 // assembler must have nothing to say about the assembly.
 
-#include "../compile/CompileFixture.h"
+#include "CompileFixture.h"
 
 #include "disasm/CodeListingReader.h"
 #include "disasm/ListingDisassembler.h"

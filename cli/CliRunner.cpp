@@ -1,8 +1,9 @@
-#include "app/cli/CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "app/cli/CliWindowState.h"
+#include "cli/CliWindowState.h"
 #include "disasm/ListingDisassembler.h"
 #include "pipeline/CompilePipeline.h"
+#include "vendrel_version.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -111,24 +112,25 @@ private:
 int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, TCliWindowState& state,
                 TOutputWriter& writer)
 {
-    int worst = csListed;
+    int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
         const std::optional<QByteArray> bytes = ReadInput(name, input, state);
         if (!bytes) {
-            worst = std::max(worst, int(csUsageError));
+            worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
         }
         const QString shownName = name == kStandardInputName ? QStringLiteral("standard input") : name;
         if (files.size() > 1)
             writer.Title(shownName);
-        const TDisassembly disassembly = DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
+        const TDisassembly disassembly =
+            DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
         if (!disassembly.Ok) {
             errors.write(QStringLiteral("%1:%2: %3\n")
                              .arg(shownName)
                              .arg(disassembly.Error.Line)
                              .arg(QString::fromStdString(disassembly.Error.Message))
                              .toLocal8Bit());
-            worst = std::max(worst, int(csCompileFailed));
+            worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }
         writer.Listing(QString::fromStdString(disassembly.Assembly), true);
@@ -144,15 +146,15 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         errors.write(QStringLiteral("vendrel-cli: %1\n%2Try 'vendrel-cli --help' for more information.\n")
                          .arg(arguments.Error, CliUsage())
                          .toLocal8Bit());
-        return csUsageError;
+        return int(TCliStatus::UsageError);
     }
     switch (arguments.Action) {
     case TCliArguments::TAction::Help:
         output.write(CliHelp().toLocal8Bit());
-        return csListed;
+        return int(TCliStatus::Listed);
     case TCliArguments::TAction::Version:
         output.write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n");
-        return csListed;
+        return int(TCliStatus::Listed);
     case TCliArguments::TAction::Compile:
     case TCliArguments::TAction::Disassemble:
         break;
@@ -169,18 +171,18 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     TOutputWriter writer(output);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
-    int worst = csListed;
+    int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
         const std::optional<QByteArray> bytes = ReadInput(name, input, state);
         if (!bytes) {
-            worst = std::max(worst, int(csUsageError));
+            worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
         }
         if (files.size() > 1)
             writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name);
         const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)));
         if (!listing) {
-            worst = std::max(worst, int(csCompileFailed));
+            worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }
         writer.Listing(*listing, arguments.Raw);
