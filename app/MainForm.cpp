@@ -311,7 +311,8 @@ bool TForm1::IsEnabledEditShortcut(const QKeySequence& keys) const
 void TForm1::PasteCodeAsAssembly()
 {
     const QByteArray listing = QGuiApplication::clipboard()->text().toUtf8();
-    const TDisassembly disassembly = DisassembleListing(std::string_view(listing.constData(), std::size_t(listing.size())));
+    const TDisassembly disassembly =
+        DisassembleListing(std::string_view(listing.constData(), std::size_t(listing.size())));
     if (!disassembly.Ok) {
         throw std::runtime_error(QStringLiteral("The clipboard holds no code listing: line %1: %2")
                                      .arg(disassembly.Error.Line)
