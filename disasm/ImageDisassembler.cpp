@@ -556,28 +556,36 @@ private:
 
     // Branches to an instruction of the right state inside the image get a
     // label; "loop_N" when reached from below, "sub_N" for calls, "skip_N".
+    // The item that branch `index` may name by a label: an emitted
+    // instruction in the state the branch arrives in.
+    std::optional<std::size_t> LabelledTarget(std::size_t index) const
+    {
+        const TItem& item = m_items[index];
+        if (item.Branch == TBranch::None || item.Target >= m_size || m_poolWord[index])
+            return std::nullopt;
+        const TItem* target = ItemAt(item.Target);
+        if (!target || m_poolWord[std::size_t(target - m_items.data())])
+            return std::nullopt;
+        const TMode wanted = item.Branch == TBranch::Exchange
+                                 ? (item.Mode == TMode::Arm ? TMode::Thumb : TMode::Arm)
+                                 : item.Mode;
+        if (target->Mode != wanted || !target->Instruction)
+            return std::nullopt;
+        return std::size_t(target - m_items.data());
+    }
+
     void PlanLabels()
     {
         m_labels.assign(m_items.size(), TLabel{});
-        m_labelOf.assign(m_items.size(), kNoLabel);
-        std::vector<unsigned> kinds(m_items.size(), 0);
-        enum : unsigned { kReached = 1, kLoop = 2, kCall = 4 };
+        std::vector<std::uint8_t> kinds(m_items.size(), 0);
+        enum : std::uint8_t { kReached = 1, kLoop = 2, kCall = 4 };
         for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const std::optional<std::size_t> index = LabelledTarget(i);
+            if (!index)
+                continue;
             const TItem& item = m_items[i];
-            if (item.Branch == TBranch::None || item.Target >= m_size || m_poolWord[i])
-                continue;
-            const TItem* target = ItemAt(item.Target);
-            if (!target || m_poolWord[std::size_t(target - m_items.data())])
-                continue;
-            const TMode wanted = item.Branch == TBranch::Exchange
-                                     ? (item.Mode == TMode::Arm ? TMode::Thumb : TMode::Arm)
-                                     : item.Mode;
-            if (target->Mode != wanted || !target->Instruction)
-                continue;
-            const std::size_t index = std::size_t(target - m_items.data());
-            m_labelOf[i] = index;
-            kinds[index] |= kReached | (item.Branch != TBranch::SameMode ? kCall : 0u)
-                            | (item.Target <= item.Offset ? kLoop : 0u);
+            kinds[*index] |= std::uint8_t(kReached | (item.Branch != TBranch::SameMode ? kCall : 0)
+                                          | (item.Target <= item.Offset ? kLoop : 0));
         }
         std::uint32_t counts[3] = {0, 0, 0};
         for (std::size_t i = 0; i < m_items.size(); ++i) {
@@ -629,8 +637,8 @@ private:
     void AppendBranchOperand(std::string& out, std::size_t index) const
     {
         const TItem& item = m_items[index];
-        if (m_labelOf[index] != kNoLabel) {
-            AppendLabel(out, m_labels[m_labelOf[index]]);
+        if (const std::optional<std::size_t> target = LabelledTarget(index)) {
+            AppendLabel(out, m_labels[*target]);
             return;
         }
         // Relative to the branch itself: no relocation, whatever the target.
@@ -723,10 +731,8 @@ private:
         bool Known = false;
         TItem Item;
     };
-    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(4096);
-    static constexpr std::size_t kNoLabel = std::size_t(-1);
+    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(1024);
     std::vector<TLabel> m_labels;
-    std::vector<std::size_t> m_labelOf;  // per branch: the labelled item it reaches
     std::string m_arena;                 // the text of every item
     TCapstone m_arm{TMode::Arm};
     TCapstone m_thumb{TMode::Thumb};
