@@ -293,15 +293,40 @@ private:
     {
         const std::vector<bool> reached = ReachedItems();
         bool flowing = true;
+        bool jumpTable = false;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             flowing = flowing || reached[i];
             TItem& item = m_items[i];
             if (item.Pending)
                 item = flowing ? ReadArmWord(item.Offset, LoadWord(m_image, item.Offset))
                                : MakeData(item.Offset, 4, TMode::Arm);
-            if (EndsFlow(item))
+            if (!FlowsOn(i, jumpTable))
                 flowing = false;
         }
+    }
+
+    bool IsArmBranchWord(const TItem& item) const
+    {
+        return item.Mode == TMode::Arm && item.Size == 4
+               && (LoadWord(m_image, item.Offset) & 0x0E000000u) == 0x0A000000u;
+    }
+
+    // Whether the item after `index` runs after it: not after a return or an
+    // unconditional branch, but for a jump table, "add pc, pc, rX, lsl #2"
+    // followed by branches, every one of which is reached.
+    bool FlowsOn(std::size_t index, bool& jumpTable) const
+    {
+        const TItem& item = m_items[index];
+        const bool branch = IsArmBranchWord(item);
+        jumpTable = jumpTable && branch;
+        if (item.Instruction && item.Mode == TMode::Arm
+            && (LoadWord(m_image, item.Offset) & 0x0FEFF010u) == 0x008FF000u) {
+            jumpTable = true;
+            return true;
+        }
+        if (jumpTable && index + 1 < m_items.size() && IsArmBranchWord(m_items[index + 1]))
+            return true;
+        return !EndsFlow(item);
     }
 
     // Items that an entry point or a branch leads to.
@@ -437,6 +462,7 @@ private:
         for (int pass = 0; pass < 2; ++pass) {
             const std::vector<bool> reached = ReachedItems();
             bool flowing = true;
+            bool jumpTable = false;
             for (std::size_t i = 0; i < m_items.size(); ++i) {
                 TItem& item = m_items[i];
                 flowing = flowing || reached[i];
@@ -444,7 +470,7 @@ private:
                     item.Instruction = false;
                     item.Branch = TBranch::None;
                 }
-                if (item.Instruction && EndsFlow(item))
+                if (!FlowsOn(i, jumpTable))
                     flowing = false;
             }
         }
@@ -459,11 +485,14 @@ private:
         const std::uint32_t word = LoadWord(m_image, item.Offset);
         if ((word & 0x0F7F0000u) != 0x051F0000u)
             return std::nullopt;
+        // The assembler writes a zero offset as "[pc, #-0]": "[pc]", with the
+        // add bit, would come back otherwise.
         const std::uint32_t displacement = word & 0xFFFu;
-        if ((word & (1u << 23)) == 0 || (displacement & 3u) != 0)
+        const bool adds = (word & (1u << 23)) != 0;
+        if ((adds && displacement == 0) || (displacement & 3u) != 0)
             return std::nullopt;
-        const std::uint64_t target = std::uint64_t(item.Offset) + 8 + displacement;
-        if (target + 4 > m_size)
+        const std::int64_t target = std::int64_t(item.Offset) + 8 + (adds ? 1 : -1) * std::int64_t(displacement);
+        if (target <= std::int64_t(item.Offset) || target + 4 > std::int64_t(m_size))
             return std::nullopt;
         return std::uint32_t(target);
     }

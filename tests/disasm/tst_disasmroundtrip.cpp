@@ -132,6 +132,22 @@ const std::pair<const char*, const char*> kCodes[] = {
      "ldrh r4, [r0, r1]\n"
      "strh r4, [r0, #0x10]!\n"
      "bx lr\n"},
+    {"jump table and returns",
+     "cmp r0, #2\n"
+     "addls pc, pc, r0, lsl #2\n"
+     "b out\n"
+     "b one\n"
+     "b two\n"
+     "b three\n"
+     "one:\n"
+     "mov r1, #1\n"
+     "mov pc, lr\n"
+     "two:\n"
+     "ldr pc, [r2]\n"
+     "three:\n"
+     "ldr pc, =0x02001234\n"
+     "out:\n"
+     "subs pc, lr, #4\n"},
     {"system and cache",
      "mrs r0, cpsr\n"
      "orr r1, r0, #0x80\n"

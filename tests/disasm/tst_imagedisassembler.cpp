@@ -66,8 +66,13 @@ void TestImageDisassembler::shape_data()
     QTest::newRow("literal loads and their pool")
         << "E59F0004 E59F1004 E12FFF1E 02123456 0000FFFF" << false
         << QStringList{"ldr r0, =0x2123456", "ldr r1, =0xFFFF", "bx lr", ".ltorg"} << QStringList{};
+    QTest::newRow("literal right after pc+8, as the assembler writes it")
+        << "E51F0000 E12FFF1E 02123456" << false << QStringList{"ldr r0, =0x2123456", "bx lr", ".ltorg"}
+        << QStringList{};
+    QTest::newRow("literal right after pc+8 with the add bit stays a load")
+        << "E59F0000 E12FFF1E 02123456" << false << QStringList{"ldr r0, [pc]"} << QStringList{".ltorg"};
     QTest::newRow("one literal used twice")
-        << "E59F0004 E59F1000 E12FFF1E 02123456" << false
+        << "E59F0004 E51F1000 E12FFF1E 02123456" << false
         << QStringList{"ldr r0, =0x2123456", "ldr r1, =0x2123456", ".ltorg"} << QStringList{};
     // The assembler would make "mov r0, #0xff" of "ldr r0, =0xff".
     QTest::newRow("literal that fits a mov stays a load")
@@ -77,8 +82,19 @@ void TestImageDisassembler::shape_data()
         << "E59F0004 E59F1004 E12FFF1E 02123456 02123456" << false
         << QStringList{"ldr r0, [pc, #4]", "ldr r1, [pc, #4]"} << QStringList{".ltorg"};
     QTest::newRow("literals out of first-use order stay loads")
-        << "E59F0008 E59F1000 E12FFF1E 02123456 0000FFFF" << false
-        << QStringList{"ldr r0, [pc, #8]", "ldr r1, [pc]"} << QStringList{".ltorg"};
+        << "E59F0008 E51F1000 E12FFF1E 02123456 0000FFFF" << false
+        << QStringList{"ldr r0, [pc, #8]", "ldr r1, [pc, #-0]"} << QStringList{".ltorg"};
+    QTest::newRow("literal just after its load")
+        << "E51FF004 02001234" << false << QStringList{"ldr pc, =0x2001234", ".ltorg"} << QStringList{};
+    // Words after a return are data, unless a branch or a jump table reaches them.
+    QTest::newRow("data after a return")
+        << "E12FFF1E E3A00001 E1A00000" << false << QStringList{"bx lr", ".word 0xE3A00001", ".word 0xE1A00000"}
+        << QStringList{"mov r0, #1"};
+    QTest::newRow("jump table entries are code")
+        << "E3500001 908FF100 EA000002 EA000000 EA000000 E3A00001 E12FFF1E" << false
+        << QStringList{"addls pc, pc, r0, lsl #2", "b skip_2", "b skip_1", "b skip_2", "skip_1:", "mov r0, #1",
+                       "skip_2:", "bx lr"}
+        << QStringList{};
     QTest::newRow("add pc and bx enter Thumb")
         << "E28F0001 E12FFF10 2001 4770" << false
         << QStringList{"add r0, pc, #1", "bx r0", ".thumb", "movs r0, #1", "bx lr"} << QStringList{};
