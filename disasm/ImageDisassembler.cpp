@@ -277,7 +277,7 @@ private:
             return item;
         }
         const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
-        const TItem item = insn && ArmWordReassembles(insn->id, word, insn->mnemonic, insn->op_str)
+        const TItem item = insn && ArmWordReassembles(insn->id, word)
                                ? MakeInstruction(*insn, offset, TMode::Arm)
                                : MakeData(offset, 4, TMode::Arm, insn);
         if (!branch)
@@ -359,7 +359,7 @@ private:
                                       ? m_thumb.Decode(m_image.data() + offset, size, offset)
                                       : nullptr;
             const std::uint32_t code = size == 4 ? std::uint32_t(first) << 16 | second : first;
-            if (insn && ThumbCodeReassembles(insn->id, code, size, insn->mnemonic, insn->op_str)
+            if (insn && ThumbCodeReassembles(insn->id, code, size)
                 && !(insn->id == ARM_INS_LDR && (first & 0xF800u) == 0x4800u && !m_armFits)) {
                 AddInstruction(*insn, offset, TMode::Thumb);
                 offset += size;

@@ -40,10 +40,8 @@ bool ArmWordMayReassemble(std::uint32_t word)
     return !(group == 0b011 && Bits(word, 4, 4) == 1);  // media and undefined
 }
 
-bool ArmWordReassembles(unsigned id, std::uint32_t word, std::string_view mnemonic, std::string_view operands)
+bool ArmWordReassembles(unsigned id, std::uint32_t word)
 {
-    (void)mnemonic;
-    (void)operands;
     // The unconditional space holds only BLX <label> for the DS's ARMv5TE.
     if (Bits(word, 31, 28) == 0xF)
         return id == ARM_INS_BLX;
@@ -174,11 +172,8 @@ unsigned ThumbCodeSize(std::uint16_t first, std::uint16_t second, bool secondPre
     return 0;
 }
 
-bool ThumbCodeReassembles(unsigned id, std::uint32_t code, unsigned size, std::string_view mnemonic,
-                          std::string_view operands)
+bool ThumbCodeReassembles(unsigned id, std::uint32_t code, unsigned size)
 {
-    (void)mnemonic;
-    (void)operands;
     if (size == 4)
         return id == ARM_INS_BL || id == ARM_INS_BLX;
     const std::uint32_t top8 = Bits(code, 15, 8);
