@@ -5,7 +5,9 @@
 #include "pipeline/CompilePipeline.h"
 #include "vendrel_version.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -168,6 +170,8 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     }
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
+    if (arguments.MaxSize)
+        pipeline.SetImageSizeLimit(*arguments.MaxSize);
     TOutputWriter writer(output);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
@@ -180,6 +184,11 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         }
         if (files.size() > 1)
             writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name);
+        // `.include` and `.incbin` find files beside the input first.
+        QStringList includeDirectories{QDir::currentPath()};
+        if (name != kStandardInputName)
+            includeDirectories.prepend(QFileInfo(name).absolutePath());
+        pipeline.SetIncludeDirectories(includeDirectories);
         const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)));
         if (!listing) {
             worst = std::max(worst, int(TCliStatus::CompileFailed));
