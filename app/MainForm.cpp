@@ -9,6 +9,7 @@
 #include "app/MessageBox.h"
 #include "app/SourceFileCommands.h"
 #include "app/SourceHighlighter.h"
+#include "disasm/ListingDisassembler.h"
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/DosCommand.h"
 
@@ -229,6 +230,7 @@ void TForm1::SetUpEditActions()
     const std::pair<QAction*, QAction*> items[] = {
         {ui->Undo1, ui->EditUndo1},   {ui->Copy1, ui->EditCut1},     {ui->Copy2, ui->EditCopy1},
         {ui->Paste1, ui->EditPaste1}, {ui->Delete1, ui->EditDelete1}, {ui->w1, ui->EditSelectAll1},
+        {ui->PasteCodeasAssembly1, ui->EditPasteCodeAsAssembly1},
     };
     for (const auto& [item, action] : items) {
         auto mirror = [item = item, action = action] {
@@ -254,6 +256,7 @@ void TForm1::SetUpEditActions()
     connect(ui->EditSelectAll1, &QAction::triggered, this,
             onFocusedBox([](QPlainTextEdit& box) { box.selectAll(); }));
     connect(ui->EditUndo1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) { box.undo(); }));
+    connect(ui->EditPasteCodeAsAssembly1, &QAction::triggered, this, Guarded([this] { PasteCodeAsAssembly(); }));
     connect(ui->EditDelete1, &QAction::triggered, this, onFocusedBox([](QPlainTextEdit& box) {
                 QTextCursor cursor = box.textCursor();
                 cursor.removeSelectedText();
@@ -314,6 +317,7 @@ void TForm1::UpdateEditActions()
     ui->EditSelectAll1->setEnabled(available.selectAll);
     ui->EditUndo1->setEnabled(available.undo);
     ui->EditDelete1->setEnabled(available.del);
+    ui->EditPasteCodeAsAssembly1->setEnabled(FocusedBox() == ui->Input && m_clipboardHasText);
 }
 
 void TForm1::ShowPopupMenu(QPlainTextEdit* box, const QPoint& position)
@@ -326,11 +330,37 @@ void TForm1::ShowPopupMenu(QPlainTextEdit* box, const QPoint& position)
 bool TForm1::IsEnabledEditShortcut(const QKeySequence& keys) const
 {
     for (const QAction* action : {ui->EditCut1, ui->EditCopy1, ui->EditPaste1, ui->EditSelectAll1, ui->EditUndo1,
-                                  ui->EditDelete1}) {
+                                  ui->EditDelete1, ui->EditPasteCodeAsAssembly1}) {
         if (action->isEnabled() && action->shortcut() == keys)
             return true;
     }
     return false;
+}
+
+void TForm1::PasteCodeAsAssembly()
+{
+    const QByteArray listing = QGuiApplication::clipboard()->text().toUtf8();
+    const TDisassembly disassembly =
+        DisassembleListing(std::string_view(listing.constData(), std::size_t(listing.size())));
+    if (!disassembly.Ok) {
+        throw std::runtime_error(QStringLiteral("The clipboard holds no code listing: line %1: %2")
+                                     .arg(disassembly.Error.Line)
+                                     .arg(QString::fromStdString(disassembly.Error.Message))
+                                     .toStdString());
+    }
+
+    QTextCursor cursor(ui->Input->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QString::fromStdString(disassembly.Assembly));
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    ui->Input->setTextCursor(cursor);
+
+    if (disassembly.Kind != TListingKind::Bare) {
+        QRadioButton* const buttons[] = {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode};
+        buttons[disassembly.Style]->setChecked(true);
+    }
 }
 
 bool TForm1::JumpToAssemblerLine(const QString& assemblerLine)

@@ -36,6 +36,10 @@ public:
     void bClearClick(QObject* Sender);
     void bCopyClick(QObject* Sender);
     void bAboutClick(QObject* Sender);
+    // Replaces Input's text with the assembly of the code listing on the
+    // clipboard, as one undoable step, and selects the listing's style. Throws
+    // std::runtime_error, Input unchanged, when the clipboard holds no listing.
+    void PasteCodeAsAssembly();
 
     TDosCommand& DosCommand1();
     // The compile behind Compile, for what can be set about it (tests give it

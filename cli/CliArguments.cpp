@@ -37,6 +37,9 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
         } else if (argument == QLatin1String("--version")) {
             if (parsed.Action != TCliArguments::TAction::Help)
                 parsed.Action = TCliArguments::TAction::Version;
+        } else if (argument == QLatin1String("--disassemble")) {
+            if (parsed.Action == TCliArguments::TAction::Compile)
+                parsed.Action = TCliArguments::TAction::Disassemble;
         } else if (argument == QLatin1String("--raw")) {
             parsed.Raw = true;
         } else if (argument == QLatin1String("--style") || argument.startsWith(QLatin1String("--style="))) {
@@ -86,7 +89,8 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
 QString CliUsage()
 {
     return QStringLiteral(
-        "Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n");
+        "Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n"
+        "       vendrel-cli --disassemble [FILE...]\n");
 }
 
 QString CliHelp()
@@ -107,9 +111,12 @@ QString CliHelp()
         "                 1 MiB; the cheat engines hold some tens of KiB)\n"
         "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
         "                 CR LF line ends and no final line break\n"
+        "  --disassemble  read code listings (any style, or bare code lines) and print\n"
+        "                 assembly that compiles back to the same listing\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
         "Exit status: 0 when every listing was printed, 1 when the assembler reported\n"
-        "an error or a compile failed, 2 for a usage error or a file that cannot be read.\n");
+        "an error or a compile failed (or, with --disassemble, a file holds no code\n"
+        "listing), 2 for a usage error or a file that cannot be read.\n");
 }

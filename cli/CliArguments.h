@@ -2,6 +2,7 @@
 
 // The command line of vendrel-cli:
 //   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]
+//   vendrel-cli --disassemble [FILE...]
 
 #include "listing/CodeListing.h"
 
@@ -11,7 +12,7 @@
 #include <optional>
 
 struct TCliArguments {
-    enum class TAction { Compile, Help, Version };
+    enum class TAction { Compile, Disassemble, Help, Version };
 
     TAction Action = TAction::Compile;
     TCodeStyle Style = csArdsStandard;

@@ -1,6 +1,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/CliWindowState.h"
+#include "disasm/ListingDisassembler.h"
 #include "pipeline/CompilePipeline.h"
 #include "vendrel_version.h"
 
@@ -108,6 +109,37 @@ private:
     bool m_endsWithBreak = false;
 };
 
+// --disassemble: each listing back to assembly. A text that is no listing is
+// named with its first bad line, as the assembler names a source line.
+int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, TCliWindowState& state,
+                TOutputWriter& writer)
+{
+    int worst = int(TCliStatus::Listed);
+    for (const QString& name : files) {
+        const std::optional<QByteArray> bytes = ReadInput(name, input, state);
+        if (!bytes) {
+            worst = std::max(worst, int(TCliStatus::UsageError));
+            continue;
+        }
+        const QString shownName = name == kStandardInputName ? QStringLiteral("standard input") : name;
+        if (files.size() > 1)
+            writer.Title(shownName);
+        const TDisassembly disassembly =
+            DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
+        if (!disassembly.Ok) {
+            errors.write(QStringLiteral("%1:%2: %3\n")
+                             .arg(shownName)
+                             .arg(disassembly.Error.Line)
+                             .arg(QString::fromStdString(disassembly.Error.Message))
+                             .toLocal8Bit());
+            worst = std::max(worst, int(TCliStatus::CompileFailed));
+            continue;
+        }
+        writer.Listing(QString::fromStdString(disassembly.Assembly), true);
+    }
+    return worst;
+}
+
 }  // namespace
 
 int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, QIODevice& errors)
@@ -126,10 +158,16 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         output.write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n");
         return int(TCliStatus::Listed);
     case TCliArguments::TAction::Compile:
+    case TCliArguments::TAction::Disassemble:
         break;
     }
 
     TCliWindowState state(errors);
+    if (arguments.Action == TCliArguments::TAction::Disassemble) {
+        TOutputWriter writer(output);
+        return Disassemble(arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files, input,
+                           errors, state, writer);
+    }
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
     if (arguments.MaxSize)

@@ -380,6 +380,9 @@ void TestMainWindow::actions_data()
                                << "Reverts the last action";
     QTest::newRow("EditDelete1") << "EditDelete1" << "&Delete" << QKeySequence(Qt::Key_Delete) << "Delete"
                                  << "Erases the selection";
+    QTest::newRow("EditPasteCodeAsAssembly1")
+        << "EditPasteCodeAsAssembly1" << "Paste C&ode as Assembly" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)
+        << "Paste Code as Assembly" << "Replaces the text with the assembly of the code listing on the Clipboard";
 }
 
 void TestMainWindow::actions()
@@ -416,12 +419,13 @@ void TestMainWindow::menuItems()
     for (QAction* item : items)
         names << item->objectName();
     // The file items under the last separator are tested with Open and Save.
-    QCOMPARE(names, (QStringList{"Undo1", "N1", "Copy1", "Copy2", "Paste1", "Delete1", "N2", "w1", "N3", "Open1",
-                                 "Save1", "SaveAs1"}));
+    QCOMPARE(names, (QStringList{"Undo1", "N1", "Copy1", "Copy2", "Paste1", "PasteCodeasAssembly1", "Delete1", "N2",
+                                 "w1", "N3", "Open1", "Save1", "SaveAs1"}));
 
     const QList<std::pair<QString, QString>> shows = {
         {"Undo1", "EditUndo1"},   {"Copy1", "EditCut1"},       {"Copy2", "EditCopy1"},
         {"Paste1", "EditPaste1"}, {"Delete1", "EditDelete1"}, {"w1", "EditSelectAll1"},
+        {"PasteCodeasAssembly1", "EditPasteCodeAsAssembly1"},
     };
     QVERIFY(Action("N1")->isSeparator());
     QVERIFY(Action("N2")->isSeparator());

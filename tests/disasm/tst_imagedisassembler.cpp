@@ -1,0 +1,187 @@
+// The shape of the assembly made from an image: labels, literal loads, Thumb
+// where the code enters it, data directives where reassembly could differ.
+// That it compiles back to the same bytes is tst_disasmroundtrip's part.
+
+#include "disasm/ImageDisassembler.h"
+#include "disasm/ListingDisassembler.h"
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// "E3A00001 4770" → the bytes of those words and halfwords, in order.
+std::vector<std::uint8_t> Image(const QString& units)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const QString& unit : units.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const std::uint32_t value = unit.toUInt(nullptr, 16);
+        for (qsizetype i = 0; i < unit.size() / 2; ++i)
+            bytes.push_back(std::uint8_t(value >> (8 * i)));
+    }
+    return bytes;
+}
+
+QStringList Lines(const std::string& text)
+{
+    QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.simplified();
+    return lines;
+}
+
+}  // namespace
+
+class TestImageDisassembler : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shape_data();
+    void shape();
+    void headerNamesStyle_data();
+    void headerNamesStyle();
+    void emptyImage();
+};
+
+void TestImageDisassembler::shape_data()
+{
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<bool>("thumbEntry");
+    QTest::addColumn<QStringList>("present");  // lines, blanks collapsed
+    QTest::addColumn<QStringList>("absent");   // lines that must not be there
+
+    QTest::newRow("backward branch is a loop label")
+        << "E3A02000 E2822001 E3520010 BAFFFFFC E12FFF1E" << false
+        << QStringList{"mov r2, #0", "loop_1:", "add r2, r2, #1", "cmp r2, #0x10", "blt loop_1", "bx lr"}
+        << QStringList{};
+    QTest::newRow("forward branch and call")
+        << "E3500000 0A000000 EB000000 E12FFF1E E12FFF1E" << false
+        << QStringList{"beq skip_1", "bl sub_1", "skip_1:", "sub_1:"} << QStringList{};
+    QTest::newRow("branch out of the image stays relative")
+        << "EA000010 E12FFF1E" << false << QStringList{"b .+0x48"} << QStringList{};
+    QTest::newRow("branch back out of the image")
+        << "E1A00000 EAFFFFF0" << false << QStringList{"b .-0x38"} << QStringList{};
+    QTest::newRow("literal loads and their pool")
+        << "E59F0004 E59F1004 E12FFF1E 02123456 0000FFFF" << false
+        << QStringList{"ldr r0, =0x2123456", "ldr r1, =0xFFFF", "bx lr", ".ltorg"} << QStringList{};
+    QTest::newRow("literal right after pc+8, as the assembler writes it")
+        << "E51F0000 E12FFF1E 02123456" << false << QStringList{"ldr r0, =0x2123456", "bx lr", ".ltorg"}
+        << QStringList{};
+    QTest::newRow("literal right after pc+8 with the add bit stays a load")
+        << "E59F0000 E12FFF1E 02123456" << false << QStringList{"ldr r0, [pc]"} << QStringList{".ltorg"};
+    QTest::newRow("one literal used twice")
+        << "E59F0004 E51F1000 E12FFF1E 02123456" << false
+        << QStringList{"ldr r0, =0x2123456", "ldr r1, =0x2123456", ".ltorg"} << QStringList{};
+    // The assembler would make "mov r0, #0xff" of "ldr r0, =0xff".
+    QTest::newRow("literal that fits a mov stays a load")
+        << "E59F0000 E12FFF1E 000000FF" << false << QStringList{"ldr r0, [pc]"} << QStringList{".ltorg"};
+    // The assembler would share one pool slot where the code has two.
+    QTest::newRow("twice the same literal word stays loads")
+        << "E59F0004 E59F1004 E12FFF1E 02123456 02123456" << false
+        << QStringList{"ldr r0, [pc, #4]", "ldr r1, [pc, #4]"} << QStringList{".ltorg"};
+    QTest::newRow("literals out of first-use order stay loads")
+        << "E59F0008 E51F1000 E12FFF1E 02123456 0000FFFF" << false
+        << QStringList{"ldr r0, [pc, #8]", "ldr r1, [pc, #-0]"} << QStringList{".ltorg"};
+    QTest::newRow("literal just after its load")
+        << "E51FF004 02001234" << false << QStringList{"ldr pc, =0x2001234", ".ltorg"} << QStringList{};
+    // Words after a return are data, unless a branch or a jump table reaches them.
+    QTest::newRow("data after a return")
+        << "E12FFF1E E3A00001 E1A00000" << false << QStringList{"bx lr", ".word 0xE3A00001", ".word 0xE1A00000"}
+        << QStringList{"mov r0, #1"};
+    QTest::newRow("jump table entries are code")
+        << "E3500001 908FF100 EA000002 EA000000 EA000000 E3A00001 E12FFF1E" << false
+        << QStringList{"addls pc, pc, r0, lsl #2", "b skip_2", "b skip_1", "b skip_2", "skip_1:", "mov r0, #1",
+                       "skip_2:", "bx lr"}
+        << QStringList{};
+    QTest::newRow("add pc and bx enter Thumb")
+        << "E28F0001 E12FFF10 2001 4770" << false
+        << QStringList{"add r0, pc, #1", "bx r0", ".thumb", "movs r0, #1", "bx lr"} << QStringList{};
+    QTest::newRow("blx enters Thumb at its label")
+        << "E92D4000 FA000000 E8BD8000 2001 4770" << false
+        << QStringList{"stmdb sp!, {lr}", "blx sub_1", "ldm sp!, {pc}", ".thumb", "sub_1:", "movs r0, #1"} << QStringList{};
+    QTest::newRow("Thumb entry, bx pc back to ARM")
+        << "2001 4778 E3A00002 E12FFF1E" << true
+        << QStringList{".thumb", "movs r0, #1", "bx pc", ".arm", "mov r0, #2", "bx lr"} << QStringList{};
+    QTest::newRow("should-be-zero bits set: data with a note")
+        << "E15E308D E12FFF1E" << false << QStringList{".word 0xE15E308D @ cmp lr, sp, lsl #1"} << QStringList{};
+    QTest::newRow("assembler would warn: data")
+        << "E0000190 E12FFF1E" << false << QStringList{".word 0xE0000190 @ mul r0, r0, r1"} << QStringList{};
+    QTest::newRow("undefined word") << "E7F000F0 E12FFF1E" << false << QStringList{".word 0xE7F000F0"}
+                                    << QStringList{};
+    QTest::newRow("Thumb-2 prefix is data") << "F8D0 0000 4770" << true
+                                             << QStringList{".hword 0xF8D0", "bx lr"} << QStringList{};
+    // An ARM instruction makes the assembler pad the section to a word.
+    QTest::newRow("size not a multiple of four: no instruction")
+        << "E3A00001 05" << false << QStringList{".word 0xE3A00001", ".byte 0x05"}
+        << QStringList{"mov r0, #1"};
+}
+
+void TestImageDisassembler::shape()
+{
+    QFETCH(QString, units);
+    QFETCH(bool, thumbEntry);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    const std::string text = DisassembleImage(Image(units), thumbEntry);
+    const QStringList lines = Lines(text);
+    for (const QString& line : present)
+        QVERIFY2(lines.contains(line), qPrintable(line + QLatin1String(" missing in:\n") + QString::fromStdString(text)));
+    for (const QString& line : absent)
+        QVERIFY2(!lines.contains(line), qPrintable(line + QLatin1String(" found in:\n") + QString::fromStdString(text)));
+    // In present's order.
+    qsizetype at = -1;
+    for (const QString& line : present) {
+        const qsizetype next = lines.indexOf(line, at + 1);
+        QVERIFY2(next > at, qPrintable(line + QLatin1String(" out of order in:\n") + QString::fromStdString(text)));
+        at = next;
+    }
+    QVERIFY(text.ends_with('\n'));
+}
+
+void TestImageDisassembler::headerNamesStyle_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("thumb");
+
+    QTest::newRow("ARDS") << QByteArray("023FE074 012FFF11\r\nE0000000 00000004\r\nE12FFF1E 00000000\r\n023FE074 E3520003")
+                          << "@ ARDS Standard code, 4 bytes" << false;
+    QTest::newRow("Animal Crossing")
+        << QByteArray("023FF090 012FFF11\r\nE0000000 00000004\r\nE12FFF1E 00000000\r\n023FF090 E3520003")
+        << "@ Animal Crossing code, 4 bytes" << false;
+    QTest::newRow("Trainer Toolkit")
+        << QByteArray("088002A4 012FFF11\r\nE0000000 00000004\r\nE12FFF1E 00000000\r\n088002A4 E3520003")
+        << "@ Trainer Toolkit code, 4 bytes" << false;
+    QTest::newRow("Nitro Hax") << QByteArray("C2000000 00000004\r\nE12FFF1E 00000000")
+                               << "@ Nitro Hax code, 4 bytes" << false;
+    QTest::newRow("Nitro Hax Thumb") << QByteArray("C2000001 00000002\r\n00004770 00000000")
+                                     << "@ Nitro Hax (Thumb) code, 2 bytes" << true;
+    QTest::newRow("bare") << QByteArray("E12FFF1E E12FFF1E") << "@ bare code lines, 8 bytes" << false;
+}
+
+void TestImageDisassembler::headerNamesStyle()
+{
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, header);
+    QFETCH(bool, thumb);
+
+    const TDisassembly result = DisassembleListing(listing.toStdString());
+    QVERIFY(result.Ok);
+    const QStringList lines = Lines(result.Assembly);
+    QCOMPARE(lines.first(), header);
+    QCOMPARE(lines.contains(QStringLiteral(".thumb")), thumb);
+    QVERIFY(lines.contains(QStringLiteral("bx lr")));
+}
+
+void TestImageDisassembler::emptyImage()
+{
+    const TDisassembly result = DisassembleListing("C2000000 00000000");
+    QVERIFY(result.Ok);
+    QCOMPARE(result.Assembly, std::string("@ Nitro Hax code, 0 bytes\n.syntax unified\n"));
+}
+
+QTEST_APPLESS_MAIN(TestImageDisassembler)
+#include "tst_imagedisassembler.moc"
