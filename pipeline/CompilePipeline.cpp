@@ -46,12 +46,12 @@ bool IsExistingFile(const QString& path)
 
 // A plain write, not a QSaveFile: src.s lives for one compile, and the sync
 // to disk that a safe save ends with would cost more than the assembler.
-void WriteSource(const QString& path, const QString& text)
+void WriteSource(const QString& path, const QString& text, TSourceEncoding encoding)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw TStepFailure("src.s cannot be created");
-    if (!WriteWrappedSource(file, text))
+    if (!WriteWrappedSource(file, text, encoding))
         throw TStepFailure("src.s cannot be written");
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -155,7 +155,7 @@ void TCompilePipeline::ConvertClick()
     }
 
     try {
-        WriteSource(work->filePath(kSourceFile), source);
+        WriteSource(work->filePath(kSourceFile), source, m_sourceEncoding);
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();

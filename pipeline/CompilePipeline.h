@@ -13,6 +13,8 @@
 // with the object, so a compile never touches the current directory and two
 // running programs never meet.
 
+#include "pipeline/SourceWrapper.h"
+
 #include <QObject>
 #include <QString>
 
@@ -47,6 +49,10 @@ public:
     // The private work directory; empty until a compile has made it.
     QString WorkDirectory() const;
 
+    // How the source text becomes the bytes of src.s; the local 8-bit
+    // encoding unless set.
+    void SetSourceEncoding(TSourceEncoding encoding) { m_sourceEncoding = encoding; }
+
 private:
     std::optional<QDir> PrepareWorkDirectory();
 
@@ -54,4 +60,5 @@ private:
     std::shared_ptr<const TToolResources> m_resources;
     std::unique_ptr<QTemporaryDir> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
+    TSourceEncoding m_sourceEncoding = TSourceEncoding::Local8Bit;
 };

@@ -1,6 +1,7 @@
 #include "app/cli/CliRunner.h"
 
 #include "app/cli/CliWindowState.h"
+#include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
 
 #include <QFile>
@@ -43,28 +44,60 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
     return bytes;
 }
 
+// Why a compile made no listing, in one line: the assembler's own verdict
+// first, else what the compile itself reported. `messages` are the compile's.
+QStringList FailureReasons(const TPlainLineSink& lines, const QStringList& messages)
+{
+    static const QString kGenericFailure = QStringLiteral("An error has occured");
+    QStringList reasons;
+    for (const QString& message : messages) {
+        if (message != kGenericFailure)
+            reasons.append(message);
+    }
+    bool assemblerErrors = false;
+    for (const QString& line : lines.Lines())
+        assemblerErrors = assemblerErrors || line.contains(QLatin1String(": Error: "));
+    if (assemblerErrors)
+        reasons.append(QStringLiteral("the assembler reported errors; no listing"));
+    else if (lines.LinesText().contains(QLatin1String("Error")))
+        reasons.append(QStringLiteral("the assembler's messages contain \"Error\"; no listing"));
+    if (reasons.isEmpty())
+        reasons.append(QStringLiteral("the compile failed; no listing"));
+    return reasons;
+}
+
 // One compile, to its end. Returns the listing, or nothing when the assembler
-// reported an error or the compile failed (the reason is on standard error).
-std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& source)
+// reported an error or the compile failed; then the reason is on standard
+// error, after the assembler's lines and naming `name`.
+std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& name,
+                               const QString& source)
 {
     state.SetSourceText(source);
+    state.SetSourceName(name, LineCountOf(source));
     state.SetOutputText(QString());
-    const qsizetype messagesBefore = state.Messages().size();
+    state.ClearMessages();
 
+    auto fail = [&state, &name](const QStringList& reasons) {
+        for (const QString& reason : reasons)
+            state.PrintMessage(QStringLiteral("%1: %2").arg(name, reason));
+        return std::nullopt;
+    };
     try {
         CompileToEnd(pipeline, state);
     } catch (const std::exception& error) {
-        state.PrintMessage(QString::fromLocal8Bit(error.what()));
-        return std::nullopt;
+        state.FlushErrorLines();
+        return fail({QString::fromLocal8Bit(error.what())});
     }
     state.FlushErrorLines();
 
     // A listing is never empty; an empty Output is the assembler's error.
-    if (state.Messages().size() != messagesBefore || state.OutputText().isEmpty())
-        return std::nullopt;
+    if (!state.Messages().isEmpty() || state.OutputText().isEmpty())
+        return fail(FailureReasons(state.AssemblerLines(), state.Messages()));
     return state.OutputText();
 }
 
+// Standard output. A failed or short write is an error, as in every GNU tool:
+// a listing that did not arrive must not pass for one that did.
 class TOutputWriter {
 public:
     explicit TOutputWriter(QIODevice& output)
@@ -72,34 +105,43 @@ public:
     {
     }
 
-    void Title(const QString& name)
+    bool Title(const QString& name)
     {
         // One empty line between one file's part and the next title.
-        if (m_written)
-            Write(m_endsWithBreak ? "\n" : "\n\n");
-        Write(QStringLiteral("==> %1 <==\n").arg(name).toLocal8Bit());
+        if (m_written && !Write(m_endsWithBreak ? "\n" : "\n\n"))
+            return false;
+        return Write(QStringLiteral("==> %1 <==\n").arg(name).toLocal8Bit());
     }
 
-    void Listing(const QString& listing, bool raw)
+    bool Listing(const QString& listing, bool raw)
     {
         QByteArray bytes = listing.toLatin1();
         if (!raw) {
             bytes.replace("\r\n", "\n");
             bytes.append('\n');
         }
-        Write(bytes);
+        return Write(bytes);
+    }
+
+    bool Write(const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return true;
+        if (m_output.write(bytes) != bytes.size())
+            return false;
+        m_written = true;
+        m_endsWithBreak = bytes.endsWith('\n');
+        return true;
+    }
+
+    // "write error: No space left on device", after a failed Write.
+    QString WriteError() const
+    {
+        const QString reason = m_output.errorString();
+        return reason.isEmpty() ? QStringLiteral("write error") : QStringLiteral("write error: %1").arg(reason);
     }
 
 private:
-    void Write(const QByteArray& bytes)
-    {
-        if (bytes.isEmpty())
-            return;
-        m_output.write(bytes);
-        m_written = true;
-        m_endsWithBreak = bytes.endsWith('\n');
-    }
-
     QIODevice& m_output;
     bool m_written = false;
     bool m_endsWithBreak = false;
@@ -115,21 +157,25 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
                          .toLocal8Bit());
         return csUsageError;
     }
+    TCliWindowState state(errors);
+    TOutputWriter writer(output);
+    auto writeFailed = [&state, &writer] {
+        state.PrintMessage(writer.WriteError());
+        return csWriteError;
+    };
     switch (arguments.Action) {
     case TCliArguments::TAction::Help:
-        output.write(CliHelp().toLocal8Bit());
-        return csListed;
+        return writer.Write(CliHelp().toLocal8Bit()) ? csListed : writeFailed();
     case TCliArguments::TAction::Version:
-        output.write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n");
-        return csListed;
+        return writer.Write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n") ? csListed : writeFailed();
     case TCliArguments::TAction::Compile:
         break;
     }
 
-    TCliWindowState state(errors);
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
-    TOutputWriter writer(output);
+    // A file's bytes go to the assembler as they are, whatever their encoding.
+    pipeline.SetSourceEncoding(TSourceEncoding::Latin1);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
     int worst = csListed;
@@ -139,14 +185,16 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
             worst = std::max(worst, int(csUsageError));
             continue;
         }
-        if (files.size() > 1)
-            writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name);
-        const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)));
+        if (files.size() > 1 && !writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name))
+            return writeFailed();
+        const std::optional<QString> listing =
+            Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)));
         if (!listing) {
             worst = std::max(worst, int(csCompileFailed));
             continue;
         }
-        writer.Listing(*listing, arguments.Raw);
+        if (!writer.Listing(*listing, arguments.Raw))
+            return writeFailed();
     }
     return worst;
 }

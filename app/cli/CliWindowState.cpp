@@ -1,10 +1,18 @@
 #include "app/cli/CliWindowState.h"
 
+#include "pipeline/AssemblerLines.h"
+
 #include <QIODevice>
 
 TCliLineSink::TCliLineSink(QIODevice& stream)
     : m_stream(stream)
 {
+}
+
+void TCliLineSink::SetSourceName(const QString& fileName, int lineCount)
+{
+    m_fileName = fileName;
+    m_lineCount = lineCount;
 }
 
 void TCliLineSink::ClearLines()
@@ -40,9 +48,9 @@ void TCliLineSink::Flush()
     m_holding = false;
 }
 
-void TCliLineSink::Append(QByteArray& printed, const QString& line)
+void TCliLineSink::Append(QByteArray& printed, const QString& line) const
 {
-    printed += line.toLocal8Bit();
+    printed += (m_fileName.isEmpty() ? line : AssemblerLineInUserTerms(line, m_fileName, m_lineCount)).toLocal8Bit();
     printed += '\n';
 }
 
@@ -51,12 +59,6 @@ TCliWindowState::TCliWindowState(QIODevice& errorStream, QObject* parent)
     , m_errorStream(errorStream)
     , m_errorLines(errorStream)
 {
-}
-
-void TCliWindowState::ShowErrorMessage(const QString& text)
-{
-    TPlainWindowState::ShowErrorMessage(text);
-    PrintMessage(text);
 }
 
 void TCliWindowState::PrintMessage(const QString& text)

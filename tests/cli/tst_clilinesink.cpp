@@ -12,6 +12,7 @@ private slots:
     void printsCompleteLinesOnly_data();
     void printsCompleteLinesOnly();
     void messagesFollowTheLinesBeforeThem();
+    void linesNameTheUsersFile();
 };
 
 void TestCliLineSink::printsCompleteLinesOnly_data()
@@ -72,14 +73,50 @@ void TestCliLineSink::messagesFollowTheLinesBeforeThem()
     TCliWindowState state(stream);
     state.ErrorLines().ApplyLines({QStringLiteral("src.s: Assembler messages:"), QStringLiteral("src.s:7: Error: x")},
                                   false);
+    // A compile's messages are kept for the runner, which names the file.
     state.ShowErrorMessage(QStringLiteral("An error has occured"));
-    QCOMPARE(printed, QByteArray("src.s: Assembler messages:\nsrc.s:7: Error: x\nvendrel-cli: An error has occured\n"));
+    QCOMPARE(printed, QByteArray("src.s: Assembler messages:\n"));
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
+    state.PrintMessage(QStringLiteral("x.s: the assembler reported errors; no listing"));
+    QCOMPARE(printed, QByteArray("src.s: Assembler messages:\nsrc.s:7: Error: x\n"
+                                 "vendrel-cli: x.s: the assembler reported errors; no listing\n"));
 
     // A new compile starts with nothing held back.
     state.ErrorLines().ClearLines();
     state.FlushErrorLines();
-    QCOMPARE(printed, QByteArray("src.s: Assembler messages:\nsrc.s:7: Error: x\nvendrel-cli: An error has occured\n"));
+    QCOMPARE(printed, QByteArray("src.s: Assembler messages:\nsrc.s:7: Error: x\n"
+                                 "vendrel-cli: x.s: the assembler reported errors; no listing\n"));
+}
+
+void TestCliLineSink::linesNameTheUsersFile()
+{
+    QByteArray printed;
+    QBuffer stream(&printed);
+    QVERIFY(stream.open(QIODevice::WriteOnly));
+    TCliLineSink sink(stream);
+    sink.SetSourceName(QStringLiteral("dir/code.s"), 3);
+    sink.ClearLines();
+    // The line number arrives in two parts; the line is mapped once it is whole.
+    sink.ApplyLines({QStringLiteral("src.s: Assembler messages:"), QStringLiteral("src.s:")}, false);
+    sink.ApplyLines({QStringLiteral("src.s:9: Error: x"), QStringLiteral("src.s:10: Error: y")}, true);
+    sink.ApplyLines({QStringLiteral("src.s:8: warning: z")}, false);
+    sink.Flush();
+    QCOMPARE(printed, QByteArray("dir/code.s: Assembler messages:\n"
+                                 "dir/code.s:3: Error: x\n"
+                                 "src.s:10: Error: y\n"
+                                 "dir/code.s:2: warning: z\n"));
+    // What the sink keeps is what the assembler said.
+    QCOMPARE(sink.Lines(), (QStringList{"src.s: Assembler messages:", "src.s:9: Error: x", "src.s:10: Error: y",
+                                        "src.s:8: warning: z"}));
+
+    // The next file's lines carry the next name.
+    printed.clear();
+    stream.seek(0);
+    sink.SetSourceName(QStringLiteral("-"), 1);
+    sink.ClearLines();
+    sink.ApplyLines({QStringLiteral("src.s:7: Error: w")}, false);
+    sink.Flush();
+    QCOMPARE(printed, QByteArray("-:1: Error: w\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliLineSink)
