@@ -77,6 +77,10 @@ private slots:
     void shortcutsInBoxes();
     void keysReachFocusedControl_data();
     void keysReachFocusedControl();
+    void returnPressesFocusedButton_data();
+    void returnPressesFocusedButton();
+    void returnElsewherePressesNoButton_data();
+    void returnElsewherePressesNoButton();
     void menuOpensOverBoxes_data();
     void menuOpensOverBoxes();
     void menuCopyTakesSelectionButtonTakesAll();
@@ -179,8 +183,9 @@ void TestMainWindow::layout()
         QCOMPARE(qobject_cast<QPlainTextEdit*>(widget)->toPlainText(), text);
     }
     if (auto* push = qobject_cast<QPushButton*>(widget)) {
+        // No default button; Return presses the button that has the focus.
         QVERIFY(!push->isDefault());
-        QVERIFY(!push->autoDefault());
+        QVERIFY(push->autoDefault());
     }
 }
 
@@ -649,6 +654,83 @@ void TestMainWindow::keysReachFocusedControl()
     QCOMPARE(QKeySequence(recorder.keys.front()), keys);
     QCOMPARE(Box("Input")->toPlainText(), QStringLiteral("mov r0, r1"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+}
+
+void TestMainWindow::returnPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("before");  // the control Tab moves on from
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    const QList<std::pair<const char*, const char*>> buttons = {
+        {"Convert", "Output"}, {"bClear", "Convert"}, {"bCopy", "bClear"}, {"bAbout", "RadioButton1"}};
+    for (const auto& [button, before] : buttons) {
+        QTest::addRow("%s, Return", button) << button << before << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s, Enter", button) << button << before << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void TestMainWindow::returnPressesFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    auto* push = Child<QPushButton>(button);
+    FocusAndWait(Child<QWidget>(before));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), push);
+
+    QSignalSpy clicked(push, &QAbstractButton::clicked);
+    // About opens its window modally; it is closed as soon as it shows.
+    QTimer closeAbout;
+    closeAbout.setInterval(10);
+    connect(&closeAbout, &QTimer::timeout, this, [] {
+        if (QWidget* shown = QApplication::activeModalWidget())
+            shown->close();
+    });
+    closeAbout.start();
+    QTest::keyClick(push, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(clicked.size(), 1);
+    closeAbout.stop();
+    // A compile started by Return runs to its end here.
+    QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>("Convert")->isEnabled(), 30000);
+    QCOMPARE(clicked.size(), 1);
+}
+
+void TestMainWindow::returnElsewherePressesNoButton_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");  // Input's text afterwards
+
+    QTest::newRow("Input: a new line") << "Input" << "mov r0, r1\n";
+    QTest::newRow("Output") << "Output" << "mov r0, r1";
+    QTest::newRow("Errors") << "Errors" << "mov r0, r1";
+    QTest::newRow("a radio button") << "RadioButton1" << "mov r0, r1";
+}
+
+void TestMainWindow::returnElsewherePressesNoButton()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+
+    Box("Input")->setPlainText(QStringLiteral("mov r0, r1"));
+    Box("Input")->moveCursor(QTextCursor::End);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const char* button : {"Convert", "bClear", "bCopy", "bAbout"})
+        spies.push_back(std::make_unique<QSignalSpy>(Child<QPushButton>(button), &QAbstractButton::clicked));
+    auto* widget = Child<QWidget>(control);
+    FocusAndWait(widget);
+    QTest::keyClick(widget, Qt::Key_Return);
+    QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
+    if (control == u"Input")
+        text += u'\n';
+    QCOMPARE(Box("Input")->toPlainText(), text);
+    for (const auto& spy : spies)
+        QCOMPARE(spy->size(), 0);
+    QCOMPARE(QApplication::focusWidget(), widget);
 }
 
 void TestMainWindow::menuOpensOverBoxes_data()
