@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Application.h"
+#include "app/ClassicRadioStyle.h"
 #include "app/EditActions.h"
 #include "app/ErrorJump.h"
 #include "app/MessageBox.h"
@@ -55,6 +56,12 @@ TForm1::TForm1(QWidget* parent)
     // checked and still carries a tab stop of its own.
     for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
         radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+
+    // The style captions must stay whole inside the window (ClassicRadioStyle.h).
+    // A child of the window, so that it outlives the radio buttons.
+    auto* radioStyle = new TClassicRadioStyle(this);
+    for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
+        UseClassicRadioLook(*radio, *radioStyle);
 
     m_pipeline = std::make_unique<TCompilePipeline>(*this);
 

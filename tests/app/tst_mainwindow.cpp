@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -66,6 +67,8 @@ private slots:
     void boxSettings();
     void radioGroup_data();
     void radioGroup();
+    void captionsFitTheWindow_data();
+    void captionsFitTheWindow();
     void codeStylePrecedence_data();
     void codeStylePrecedence();
     void actions_data();
@@ -317,6 +320,44 @@ void TestMainWindow::boxSettings()
     // Errors wraps its long lines at the box's width.
     m_form->ApplyLines({QString(400, u'e')}, false);
     QTRY_VERIFY(Box("Errors")->document()->firstBlock().layout()->lineCount() > 1);
+}
+
+void TestMainWindow::captionsFitTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("RadioButton1") << "RadioButton1" << "ARDS Standard";
+    QTest::newRow("mCode") << "mCode" << "Animal Crossing";
+    QTest::newRow("ttCode") << "ttCode" << "Trainer Toolkit";
+    QTest::newRow("nCode") << "nCode" << "Nitro Hax";
+}
+
+void TestMainWindow::captionsFitTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    auto* radio = Child<QRadioButton>(name);
+    QCOMPARE(radio->text(), caption);
+    // The window's client area ends at its right edge; the button is wider
+    // than the room it has there, so its own width does not tell.
+    const int room = m_form->width() - radio->x();
+    QCOMPARE(room, 95);
+    QVERIFY2(radio->sizeHint().width() <= room,
+             qPrintable(QStringLiteral("%1 needs %2 px, %3 px left").arg(caption).arg(radio->sizeHint().width()).arg(room)));
+    // Where the caption's last pixel lands: indicator, spacing, then the text.
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    const int textEnd = contents.left() + radio->fontMetrics().horizontalAdvance(caption);
+    QVERIFY2(textEnd <= room, qPrintable(QStringLiteral("%1 ends at %2 px, %3 px left").arg(caption).arg(textEnd).arg(room)));
+    // Still the window's font, only narrowed where Tahoma itself is missing.
+    QCOMPARE(radio->font().family(), m_form->font().family());
+    QCOMPARE(radio->font().pointSize(), m_form->font().pointSize());
+    const bool hasTahoma = QFontInfo(m_form->font()).family() == QStringLiteral("Tahoma");
+    QCOMPARE(radio->font().stretch() == QFont::Unstretched || radio->font().stretch() == QFont::AnyStretch, hasTahoma);
 }
 
 void TestMainWindow::radioGroup_data()
