@@ -98,6 +98,7 @@ void TestCli::initTestCase()
         {QStringLiteral("crlf.s"), "mov r0, #1\r\nbx lr\r\n"},
         {QStringLiteral("cr.s"), "mov r0, #1\rbx lr\r"},
         {QStringLiteral("latin1.s"), ".ascii \"\xe9\xe9\xe9\xe9\"\n"},
+        {QStringLiteral("one byte.s"), ".ascii \"\xe9\""},
         {QStringLiteral("utf8.s"), ".ascii \"\xc3\xa9" "ab\"\r\n"},
         {QStringLiteral("bytes.s"), "@ \xff\xfe\x80\r.byte 0x12\n.ascii \"\x80\xa0\xff\"\r\n"},
         {QStringLiteral("warn.s"), "mov r0, #1\n.warning \"careful\"\nbx lr\n"},
@@ -319,7 +320,8 @@ void TestCli::bytesReachTheAssembler_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("image");  // what the assembler must have been given to make
 
-    QTest::newRow("a Latin-1 byte is one byte") << "latin1.s" << QByteArray("\xe9\xe9\xe9\xe9");
+    QTest::newRow("a Latin-1 byte is one byte") << "one byte.s" << QByteArray("\xe9");
+    QTest::newRow("Latin-1 bytes fill a code line") << "latin1.s" << QByteArray("\xe9\xe9\xe9\xe9");
     QTest::newRow("UTF-8 stays two bytes") << "utf8.s" << QByteArray("\xc3\xa9\x61\x62");
     QTest::newRow("high bytes in a comment and in data, mixed line ends")
         << "bytes.s" << QByteArray("\x12\x80\xa0\xff");
