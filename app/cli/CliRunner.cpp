@@ -44,8 +44,9 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
     return bytes;
 }
 
-// Why a compile made no listing, in one line: the assembler's own verdict
-// first, else what the compile itself reported. `messages` are the compile's.
+// Why a compile made no listing, one line for each reason: what the compile
+// itself reported (its bare failure message aside, which tells nothing), and
+// the assembler's verdict. `messages` are the compile's.
 QStringList FailureReasons(const TPlainLineSink& lines, const QStringList& messages)
 {
     static const QString kGenericFailure = QStringLiteral("An error has occured");
