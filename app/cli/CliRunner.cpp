@@ -44,29 +44,6 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
     return bytes;
 }
 
-// Why a compile made no listing, one line for each reason: what the compile
-// itself reported (its bare failure message aside, which tells nothing), and
-// the assembler's verdict. `messages` are the compile's.
-QStringList FailureReasons(const TPlainLineSink& lines, const QStringList& messages)
-{
-    static const QString kGenericFailure = QStringLiteral("An error has occured");
-    QStringList reasons;
-    for (const QString& message : messages) {
-        if (message != kGenericFailure)
-            reasons.append(message);
-    }
-    bool assemblerErrors = false;
-    for (const QString& line : lines.Lines())
-        assemblerErrors = assemblerErrors || line.contains(QLatin1String(": Error: "));
-    if (assemblerErrors)
-        reasons.append(QStringLiteral("the assembler reported errors; no listing"));
-    else if (lines.LinesText().contains(QLatin1String("Error")))
-        reasons.append(QStringLiteral("the assembler's messages contain \"Error\"; no listing"));
-    if (reasons.isEmpty())
-        reasons.append(QStringLiteral("the compile failed; no listing"));
-    return reasons;
-}
-
 // One compile, to its end. Returns the listing, or nothing when the assembler
 // reported an error or the compile failed; then the reason is on standard
 // error, after the assembler's lines and naming `name`.
@@ -93,7 +70,7 @@ std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& stat
 
     // A listing is never empty; an empty Output is the assembler's error.
     if (!state.Messages().isEmpty() || state.OutputText().isEmpty())
-        return fail(FailureReasons(state.AssemblerLines(), state.Messages()));
+        return fail(NoListingReasons(state.AssemblerLines().Lines(), state.Messages()));
     return state.OutputText();
 }
 

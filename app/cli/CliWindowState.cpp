@@ -67,3 +67,27 @@ void TCliWindowState::PrintMessage(const QString& text)
     m_errorLines.Flush();
     m_errorStream.write(QStringLiteral("vendrel-cli: %1\n").arg(text).toLocal8Bit());
 }
+
+QStringList NoListingReasons(const QStringList& assemblerLines, const QStringList& messages)
+{
+    static const QString kBareFailure = QStringLiteral("An error has occured");
+    QStringList reasons;
+    for (const QString& message : messages) {
+        if (message != kBareFailure)
+            reasons.append(message);
+    }
+    bool reportedErrors = false;
+    bool mentionsError = false;
+    for (const QString& line : assemblerLines) {
+        reportedErrors = reportedErrors || line.contains(QLatin1String(": Error: "));
+        mentionsError = mentionsError || line.contains(QLatin1String("Error"));
+    }
+    // The compile lists nothing when the assembler's text holds "Error" anywhere.
+    if (reportedErrors)
+        reasons.append(QStringLiteral("the assembler reported errors; no listing"));
+    else if (mentionsError)
+        reasons.append(QStringLiteral("the assembler's messages contain \"Error\"; no listing"));
+    if (reasons.isEmpty())
+        reasons.append(QStringLiteral("the compile failed; no listing"));
+    return reasons;
+}

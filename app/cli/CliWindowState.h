@@ -35,6 +35,11 @@ private:
     int m_lineCount = 0;
 };
 
+// Why a compile made no listing, one line for each reason: what the compile
+// itself reported (its bare failure message aside, which tells nothing), and
+// the assembler's verdict from its lines.
+QStringList NoListingReasons(const QStringList& assemblerLines, const QStringList& messages);
+
 class TCliWindowState final : public TPlainWindowState {
     Q_OBJECT
 

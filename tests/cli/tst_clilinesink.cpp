@@ -13,6 +13,8 @@ private slots:
     void printsCompleteLinesOnly();
     void messagesFollowTheLinesBeforeThem();
     void linesNameTheUsersFile();
+    void noListingReasons_data();
+    void noListingReasons();
 };
 
 void TestCliLineSink::printsCompleteLinesOnly_data()
@@ -117,6 +119,44 @@ void TestCliLineSink::linesNameTheUsersFile()
     sink.ApplyLines({QStringLiteral("src.s:7: Error: w")}, false);
     sink.Flush();
     QCOMPARE(printed, QByteArray("-:1: Error: w\n"));
+}
+
+void TestCliLineSink::noListingReasons_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("reasons");
+
+    const QString bare = QStringLiteral("An error has occured");
+    const QString reported = QStringLiteral("the assembler reported errors; no listing");
+    QTest::newRow("assembler error, bare failure message")
+        << QStringList{"src.s: Assembler messages:", "src.s:8: Error: bad instruction `foo'"} << QStringList{bare}
+        << QStringList{reported};
+    QTest::newRow("assembler error, no message (the gate)")
+        << QStringList{"src.s: Assembler messages:", "src.s:8: Error: x"} << QStringList{} << QStringList{reported};
+    QTest::newRow("a whole-file error counts")
+        << QStringList{"src.s: Error: end of file inside conditional"} << QStringList{} << QStringList{reported};
+    QTest::newRow("Error only inside a warning")
+        << QStringList{"src.s:8: Warning: Error ahead"} << QStringList{}
+        << QStringList{"the assembler's messages contain \"Error\"; no listing"};
+    QTest::newRow("a message that tells something comes first")
+        << QStringList{"src.s:8: Error: x"} << QStringList{"objcopy ended with status 1"}
+        << QStringList{"objcopy ended with status 1", reported};
+    QTest::newRow("a message alone") << QStringList{} << QStringList{"Could not find arm-eabi-as.exe"}
+                                     << QStringList{"Could not find arm-eabi-as.exe"};
+    QTest::newRow("the bare failure alone") << QStringList{"src.s: Assembler messages:"} << QStringList{bare}
+                                            << QStringList{"the compile failed; no listing"};
+    QTest::newRow("lower-case error is not the gate's") << QStringList{"src.s:8: warning: error-prone"}
+                                                        << QStringList{bare}
+                                                        << QStringList{"the compile failed; no listing"};
+}
+
+void TestCliLineSink::noListingReasons()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, reasons);
+    QCOMPARE(NoListingReasons(lines, messages), reasons);
 }
 
 QTEST_GUILESS_MAIN(TestCliLineSink)
