@@ -1,23 +1,30 @@
 #include "app/ClassicRadioStyle.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QRadioButton>
 #include <QStyleFactory>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kIndicatorSize = 13;
 constexpr int kLabelSpacing = 4;
-// Liberation Sans (Arial's metrics) set at this width comes to Tahoma's: 72
-// pixels for "Animal Crossing" at 8 pt rather than 80.
-constexpr int kStandInStretch = 90;
+constexpr int kStretchStep = 5;
 
 QStyle* FreshApplicationStyle()
 {
     // The proxy owns its base, so it cannot be the application's own object.
     QStyle* style = QStyleFactory::create(QApplication::style()->name());
     return style != nullptr ? style : QStyleFactory::create(QStringLiteral("Fusion"));
+}
+
+bool AllFit(const QList<QRadioButton*>& radios)
+{
+    return std::all_of(radios.cbegin(), radios.cend(), [](const QRadioButton* radio) {
+        const QWidget* parent = radio->parentWidget();
+        return parent == nullptr || radio->sizeHint().width() <= parent->width() - radio->x();
+    });
 }
 
 }  // namespace
@@ -41,12 +48,16 @@ int TClassicRadioStyle::pixelMetric(PixelMetric metric, const QStyleOption* opti
     }
 }
 
-void UseClassicRadioLook(QRadioButton& radio, TClassicRadioStyle& style)
+void UseClassicRadioLook(const QList<QRadioButton*>& radios, TClassicRadioStyle& style)
 {
-    radio.setStyle(&style);
-    QFont font = radio.font();
-    if (QFontInfo(font).family() != font.family()) {
-        font.setStretch(kStandInStretch);
-        radio.setFont(font);
+    for (QRadioButton* radio : radios)
+        radio->setStyle(&style);
+    for (int stretch = 100 - kStretchStep; !AllFit(radios) && stretch >= kNarrowestCaptionStretch;
+         stretch -= kStretchStep) {
+        for (QRadioButton* radio : radios) {
+            QFont font = radio->font();
+            font.setStretch(stretch);
+            radio->setFont(font);
+        }
     }
 }

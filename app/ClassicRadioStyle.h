@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProxyStyle>
 
 class QRadioButton;
@@ -19,6 +20,12 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
 };
 
-// Gives `radio` the classic metrics of `style` and, where Tahoma is missing,
-// narrows its stand-in to Tahoma's width.
-void UseClassicRadioLook(QRadioButton& radio, TClassicRadioStyle& style);
+// The narrowest the captions' font is set: a tenth or so narrows Liberation
+// Sans to Tahoma's width; far less would no longer read as the same font.
+inline constexpr int kNarrowestCaptionStretch = 75;
+
+// Gives the radio buttons the classic metrics of `style` and, only when a
+// caption would still not fit between its button's left edge and the right
+// edge of the button's parent, one font for all of them narrowed just as far
+// as it takes (in steps of 5 %), so that they stay alike.
+void UseClassicRadioLook(const QList<QRadioButton*>& radios, TClassicRadioStyle& style);

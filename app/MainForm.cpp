@@ -59,9 +59,7 @@ TForm1::TForm1(QWidget* parent)
 
     // The style captions must stay whole inside the window (ClassicRadioStyle.h).
     // A child of the window, so that it outlives the radio buttons.
-    auto* radioStyle = new TClassicRadioStyle(this);
-    for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
-        UseClassicRadioLook(*radio, *radioStyle);
+    UseClassicRadioLook({ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode}, *new TClassicRadioStyle(this));
 
     m_pipeline = std::make_unique<TCompilePipeline>(*this);
 

@@ -3,6 +3,7 @@
 // the jump from an assembler message to its line. Runs on the offscreen
 // platform with the real clipboard of that platform.
 #include "app/Application.h"
+#include "app/ClassicRadioStyle.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
 
@@ -353,11 +354,29 @@ void TestMainWindow::captionsFitTheWindow()
     const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
     const int textEnd = contents.left() + radio->fontMetrics().horizontalAdvance(caption);
     QVERIFY2(textEnd <= room, qPrintable(QStringLiteral("%1 ends at %2 px, %3 px left").arg(caption).arg(textEnd).arg(room)));
-    // Still the window's font, only narrowed where Tahoma itself is missing.
+    // Still the window's font, and the same for all four, narrowed only as far
+    // as the widest caption needs: one step wider, some caption would not fit.
     QCOMPARE(radio->font().family(), m_form->font().family());
     QCOMPARE(radio->font().pointSize(), m_form->font().pointSize());
-    const bool hasTahoma = QFontInfo(m_form->font()).family() == QStringLiteral("Tahoma");
-    QCOMPARE(radio->font().stretch() == QFont::Unstretched || radio->font().stretch() == QFont::AnyStretch, hasTahoma);
+    const QFont font = radio->font();
+    for (const char* other : {"RadioButton1", "mCode", "ttCode", "nCode"})
+        QCOMPARE(Child<QRadioButton>(other)->font(), font);
+    const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+    QVERIFY(stretch >= kNarrowestCaptionStretch);
+    if (stretch < 100) {
+        QFont wider = font;
+        wider.setStretch(stretch + 5);
+        bool someCaptionCut = false;
+        for (const char* other : {"RadioButton1", "mCode", "ttCode", "nCode"}) {
+            const QRadioButton* original = Child<QRadioButton>(other);
+            QRadioButton probe(original->text());
+            probe.setStyle(original->style());
+            probe.setFont(wider);
+            someCaptionCut = someCaptionCut || probe.sizeHint().width() > m_form->width() - original->x();
+        }
+        QVERIFY2(someCaptionCut, qPrintable(QStringLiteral("all fit at %1 %").arg(stretch + 5)));
+    }
+    qInfo("%s: %d px of %d, font stretch %d %%", qPrintable(caption), radio->sizeHint().width(), room, stretch);
 }
 
 void TestMainWindow::radioGroup_data()

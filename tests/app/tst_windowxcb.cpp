@@ -94,7 +94,7 @@ void TestWindowOnX11::captionsWholeOnScreen()
 
     const int room = m_form->width() - radio->x();
     const int needed = radio->sizeHint().width();
-    qInfo("%s: needs %d px, %d px left", qPrintable(radio->text()), needed, room);
+    qInfo("%s: needs %d px, %d px left (font stretch %d)", qPrintable(radio->text()), needed, room, radio->font().stretch());
     QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 needs %2 px, %3 px left").arg(radio->text()).arg(needed).arg(room)));
 
     // The same button alone in a window of its own with room to spare: its
