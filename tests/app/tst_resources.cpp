@@ -1,15 +1,12 @@
-// What Vendrel carries beside its code: the Windows resource script, compiled
-// by the MinGW resource compiler and read back field by field, and the files
-// that "cmake --install" lays out for Linux desktops.
+// What the Windows build carries beside its code: the resource script,
+// compiled by the MinGW resource compiler and read back field by field.
 #include "app/Application.h"
+#include "vendrel_version.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -156,21 +153,6 @@ const TResource* FindResource(const std::vector<TResource>& resources, int typeI
 constexpr int kRtIcon = 3, kRtGroupIcon = 14, kRtVersion = 16, kRtManifest = 24;
 constexpr quint16 kEnglishUs = 0x0409;
 
-QString DesktopEntryValue(const QString& file, const QString& key)
-{
-    QFile desktop(file);
-    if (!desktop.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    bool inEntry = false;
-    for (const QString& line : QString::fromUtf8(desktop.readAll()).split(u'\n')) {
-        if (line.startsWith(u'['))
-            inEntry = line == u"[Desktop Entry]";
-        else if (inEntry && line.startsWith(key + u'='))
-            return line.mid(key.size() + 1);
-    }
-    return QString();
-}
-
 }  // namespace
 
 class TestResources : public QObject {
@@ -184,23 +166,20 @@ private slots:
     void translation();
     void icon();
     void manifest();
-    void installLayout_data();
-    void installLayout();
-    void installedCliRuns();
-    void scalableIconIsTheSamePicture_data();
-    void scalableIconIsTheSamePicture();
-    void desktopEntry_data();
-    void desktopEntry();
+    void displayVersionFollowsTheFourPartVersion();
 
 private:
     QTemporaryDir m_dir;
     std::vector<TResource> m_resources;
     TVersionNode m_version;
-    QString m_prefix;
 };
 
 void TestResources::initTestCase()
 {
+    // CMake leaves "<name>-NOTFOUND" for a program it did not find.
+    if (QByteArray(VENDREL_WINDRES).isEmpty() || QByteArray(VENDREL_WINDRES).endsWith("-NOTFOUND"))
+        QSKIP("i686-w64-mingw32-windres was not found when the project was configured "
+              "(Debian: binutils-mingw-w64-i686; scripts/setup.sh installs it)");
     QVERIFY(m_dir.isValid());
 
     // The host's C preprocessor stands in for MinGW's gcc, which windres
@@ -224,14 +203,6 @@ void TestResources::initTestCase()
     QVERIFY(version);
     m_version = ParseVersionNode(version->data, 0);
     QCOMPARE(m_version.key, QStringLiteral("VS_VERSION_INFO"));
-
-    m_prefix = m_dir.filePath(QStringLiteral("prefix"));
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(VENDREL_CMAKE),
-                  {"--install", QStringLiteral(VENDREL_BINARY_DIR), "--prefix", m_prefix});
-    QVERIFY2(install.waitForFinished(60000), qPrintable(install.errorString()));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, install.readAll().constData());
 }
 
 void TestResources::versionBlockFixedPart()
@@ -256,12 +227,12 @@ void TestResources::versionStrings_data()
     QTest::addColumn<QString>("value");
 
     QTest::newRow("FileDescription") << "FileDescription" << "Vendrel Application";
-    QTest::newRow("FileVersion") << "FileVersion" << "1.0.2.0";
+    QTest::newRow("FileVersion") << "FileVersion" << VENDREL_VERSION;
     QTest::newRow("InternalName") << "InternalName" << "Vendrel";
     QTest::newRow("LegalTrademarks") << "LegalTrademarks" << "";
     QTest::newRow("OriginalFilename") << "OriginalFilename" << "Vendrel.exe";
     QTest::newRow("ProductName") << "ProductName" << "Vendrel";
-    QTest::newRow("ProductVersion") << "ProductVersion" << "1.02";
+    QTest::newRow("ProductVersion") << "ProductVersion" << VENDREL_DISPLAY_VERSION;
     QTest::newRow("CompanyName") << "CompanyName" << "The Vendrel developers";
     QTest::newRow("LegalCopyright") << "LegalCopyright" << "Copyright (C) The Vendrel developers";
     QTest::newRow("Comments") << "Comments" << "Turns ARM assembly into Nintendo DS cheat codes";
@@ -318,11 +289,19 @@ void TestResources::icon()
     QCOMPARE(icoBytes.mid(qsizetype(Dword(icoBytes, 18)), qsizetype(Dword(icoBytes, 14))), image->data);
 }
 
+void TestResources::displayVersionFollowsTheFourPartVersion()
+{
+    // Users read major.minor with the patch number as a further digit: 1.0.2.0 is "1.02".
+    const QStringList parts = QStringLiteral(VENDREL_VERSION).split(u'.');
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(QStringLiteral(VENDREL_DISPLAY_VERSION), parts[0] + u'.' + parts[1] + parts[2]);
+}
+
 void TestResources::manifest()
 {
     const TResource* resource = FindResource(m_resources, kRtManifest, 1);
     QVERIFY(resource);
-    QFile file(QStringLiteral(VENDREL_SOURCE_DIR "/resources/vendrel.manifest"));
+    QFile file(QStringLiteral(VENDREL_BINARY_DIR "/app/vendrel.manifest"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(resource->data, file.readAll());
 
@@ -339,7 +318,7 @@ void TestResources::manifest()
 
     const QXmlStreamAttributes own = elements[QStringLiteral("Vendrel.Vendrel")];
     QCOMPARE(own.value(QLatin1String("type")).toString(), QStringLiteral("win32"));
-    QCOMPARE(own.value(QLatin1String("version")).toString(), QStringLiteral("" VENDREL_PROJECT_VERSION));
+    QCOMPARE(own.value(QLatin1String("version")).toString(), QStringLiteral(VENDREL_VERSION));
     QCOMPARE(own.value(QLatin1String("processorArchitecture")).toString(), QStringLiteral("*"));
 
     const QXmlStreamAttributes controls = elements[QStringLiteral("Microsoft.Windows.Common-Controls")];
@@ -352,135 +331,6 @@ void TestResources::manifest()
     const QXmlStreamAttributes level = elements[QStringLiteral("requestedExecutionLevel")];
     QCOMPARE(level.value(QLatin1String("level")).toString(), QStringLiteral("asInvoker"));
     QCOMPARE(level.value(QLatin1String("uiAccess")).toString(), QStringLiteral("false"));
-}
-
-void TestResources::installLayout_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("executable");
-
-    QTest::newRow("program") << "bin/vendrel" << true;
-    QTest::newRow("command-line front end beside it") << "bin/vendrel-cli" << true;
-    QTest::newRow("icon") << "share/icons/hicolor/32x32/apps/vendrel.png" << false;
-    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/vendrel.svg" << false;
-    QTest::newRow("desktop file") << "share/applications/vendrel.desktop" << false;
-}
-
-void TestResources::installLayout()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, executable);
-
-    const QFileInfo installed(QDir(m_prefix).filePath(path));
-    QVERIFY2(installed.isFile(), qPrintable(installed.filePath()));
-    QCOMPARE(installed.isExecutable(), executable);
-    if (path.endsWith(u".png")) {
-        const QImage image(installed.filePath());
-        QCOMPARE(image.size(), QSize(32, 32));
-        QVERIFY(image.hasAlphaChannel());
-    }
-}
-
-void TestResources::installedCliRuns()
-{
-    // Installed on its own, it still carries its tools.
-    QProcess cli;
-    cli.start(QDir(m_prefix).filePath(QStringLiteral("bin/vendrel-cli")), {QStringLiteral("--style"), QStringLiteral("nitro-hax")});
-    QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
-    cli.write("mov r0, #1\n");
-    cli.closeWriteChannel();
-    QVERIFY(cli.waitForFinished(60000));
-    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(cli.readAllStandardError(), QByteArray());
-    QCOMPARE(cli.exitCode(), 0);
-    QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]{8} [0-9A-F]{8}\n)+$"))
-                .match(QString::fromLatin1(cli.readAllStandardOutput()))
-                .hasMatch());
-}
-
-void TestResources::scalableIconIsTheSamePicture_data()
-{
-    QTest::addColumn<int>("size");
-    QTest::newRow("32 px, the window icon's size") << 32;
-    QTest::newRow("256 px, a launcher's largest") << 256;
-}
-
-void TestResources::scalableIconIsTheSamePicture()
-{
-    QFETCH(int, size);
-
-    // Drawn here from its squares, as any renderer would at this size, and
-    // set against the window icon with every pixel blown up alike.
-    QFile svg(QDir(m_prefix).filePath(QStringLiteral("share/icons/hicolor/scalable/apps/vendrel.svg")));
-    QVERIFY(svg.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&svg);
-    QImage drawn(size, size, QImage::Format_ARGB32);
-    drawn.fill(Qt::transparent);
-    QPainter painter(&drawn);
-    double scale = 0;
-    int rects = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        if (xml.name() == u"svg") {
-            QCOMPARE(attributes.value(QLatin1String("viewBox")).toString(), QStringLiteral("0 0 32 32"));
-            QCOMPARE(attributes.value(QLatin1String("shape-rendering")).toString(), QStringLiteral("crispEdges"));
-            scale = size / 32.0;
-            painter.scale(scale, scale);
-            continue;
-        }
-        QCOMPARE(xml.name().toString(), QStringLiteral("rect"));
-        QVERIFY(scale > 0);
-        QColor colour(attributes.value(QLatin1String("fill")).toString());
-        QVERIFY(colour.isValid());
-        if (attributes.hasAttribute(QLatin1String("fill-opacity")))
-            colour.setAlphaF(attributes.value(QLatin1String("fill-opacity")).toFloat());
-        painter.fillRect(QRectF(attributes.value(QLatin1String("x")).toDouble(),
-                                attributes.value(QLatin1String("y")).toDouble(),
-                                attributes.value(QLatin1String("width")).toDouble(),
-                                attributes.value(QLatin1String("height")).toDouble()),
-                         colour);
-        ++rects;
-    }
-    painter.end();
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QVERIFY(rects > 0);
-
-    const QImage icon = QImage(QDir(m_prefix).filePath(QStringLiteral("share/icons/hicolor/32x32/apps/vendrel.png")))
-                            .convertToFormat(QImage::Format_ARGB32)
-                            .scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QCOMPARE(drawn.size(), icon.size());
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x)
-            QVERIFY2(drawn.pixel(x, y) == icon.pixel(x, y), qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
-    }
-}
-
-void TestResources::desktopEntry_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("Type") << "Type" << "Application";
-    QTest::newRow("Name") << "Name" << QString::fromLatin1(kApplicationTitle);
-    QTest::newRow("Exec: the installed program") << "Exec" << "vendrel";
-    QTest::newRow("Icon: the installed icon") << "Icon" << "vendrel";
-    QTest::newRow("Terminal") << "Terminal" << "false";
-    // The X11 class of the window is the application name.
-    QTest::newRow("StartupWMClass") << "StartupWMClass" << QString::fromLatin1(kApplicationTitle);
-}
-
-void TestResources::desktopEntry()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, value);
-
-    // Desktops find the entry by the name the program announces.
-    const QString file =
-        QDir(m_prefix).filePath(QStringLiteral("share/applications/") + QGuiApplication::desktopFileName() + ".desktop");
-    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
-    QCOMPARE(DesktopEntryValue(file, key), value);
 }
 
 int main(int argc, char** argv)

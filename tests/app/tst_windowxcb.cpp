@@ -62,6 +62,8 @@ private:
 
 void TestWindowOnX11::initTestCase()
 {
+    if (qEnvironmentVariableIsSet("VENDREL_NO_XVFB"))
+        QSKIP("xvfb-run was not found when the project was configured (Debian: xvfb; scripts/setup.sh installs it)");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 }
 

@@ -1,8 +1,9 @@
-#include "app/cli/CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "app/cli/CliWindowState.h"
+#include "cli/CliWindowState.h"
 #include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
+#include "vendrel_version.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -133,19 +134,19 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         errors.write(QStringLiteral("vendrel-cli: %1\n%2Try 'vendrel-cli --help' for more information.\n")
                          .arg(arguments.Error, CliUsage())
                          .toLocal8Bit());
-        return csUsageError;
+        return int(TCliStatus::UsageError);
     }
     TCliWindowState state(errors);
     TOutputWriter writer(output);
     auto writeFailed = [&state, &writer] {
         state.PrintMessage(writer.WriteError());
-        return csWriteError;
+        return int(TCliStatus::WriteError);
     };
     switch (arguments.Action) {
     case TCliArguments::TAction::Help:
-        return writer.Write(CliHelp().toLocal8Bit()) ? csListed : writeFailed();
+        return writer.Write(CliHelp().toLocal8Bit()) ? int(TCliStatus::Listed) : writeFailed();
     case TCliArguments::TAction::Version:
-        return writer.Write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n") ? csListed : writeFailed();
+        return writer.Write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n") ? int(TCliStatus::Listed) : writeFailed();
     case TCliArguments::TAction::Compile:
         break;
     }
@@ -156,11 +157,11 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     pipeline.SetSourceEncoding(TSourceEncoding::Latin1);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
-    int worst = csListed;
+    int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
         const std::optional<QByteArray> bytes = ReadInput(name, input, state);
         if (!bytes) {
-            worst = std::max(worst, int(csUsageError));
+            worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
         }
         if (files.size() > 1 && !writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name))
@@ -168,7 +169,7 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         const std::optional<QString> listing =
             Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)));
         if (!listing) {
-            worst = std::max(worst, int(csCompileFailed));
+            worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }
         if (!writer.Listing(*listing, arguments.Raw))
