@@ -5,7 +5,9 @@
 #include "pipeline/CompilePipeline.h"
 #include "vendrel_version.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -153,6 +155,8 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
 
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
+    if (arguments.MaxSize)
+        pipeline.SetImageSizeLimit(*arguments.MaxSize);
     // A file's bytes go to the assembler as they are, whatever their encoding.
     pipeline.SetSourceEncoding(TSourceEncoding::Latin1);
 
@@ -166,6 +170,11 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         }
         if (files.size() > 1 && !writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name))
             return writeFailed();
+        // `.include` and `.incbin` find files beside the input first.
+        QStringList includeDirectories{QDir::currentPath()};
+        if (name != kStandardInputName)
+            includeDirectories.prepend(QFileInfo(name).absolutePath());
+        pipeline.SetIncludeDirectories(includeDirectories);
         const std::optional<QString> listing =
             Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)));
         if (!listing) {

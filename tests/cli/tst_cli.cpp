@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
 
 struct TCliResult {
@@ -341,18 +343,21 @@ void TestCli::warningsBesideAListing()
 void TestCli::writeErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("closed");  // standard output closed, else /dev/full
     QTest::addColumn<QByteArray>("err");
     QTest::addColumn<int>("exitCode");
 
     const QByteArray full = "vendrel-cli: write error: No space left on device\n";
-    QTest::newRow("a listing") << QStringList{"good.s"} << full << 2;
-    QTest::newRow("a raw listing") << QStringList{"--raw", "good.s"} << full << 2;
+    QTest::newRow("a listing") << QStringList{"good.s"} << false << full << 2;
+    QTest::newRow("a raw listing") << QStringList{"--raw", "good.s"} << false << full << 2;
     // The first title fails; nothing more is compiled.
-    QTest::newRow("several files stop at the first failed write") << QStringList{"good.s", "bad.s"} << full << 2;
-    QTest::newRow("help") << QStringList{"--help"} << full << 2;
-    QTest::newRow("version") << QStringList{"--version"} << full << 2;
+    QTest::newRow("several files stop at the first failed write") << QStringList{"good.s", "bad.s"} << false << full << 2;
+    QTest::newRow("help") << QStringList{"--help"} << false << full << 2;
+    QTest::newRow("version") << QStringList{"--version"} << false << full << 2;
+    QTest::newRow("standard output closed") << QStringList{"good.s"} << true
+                                            << QByteArray("vendrel-cli: write error: Bad file descriptor\n") << 2;
     QTest::newRow("no listing, nothing written: the assembler's status")
-        << QStringList{"bad.s"}
+        << QStringList{"bad.s"} << false
         << QByteArray("bad.s: Assembler messages:\n"
                       "bad.s:2: Error: bad arguments to instruction -- `mov r0'\n"
                       "vendrel-cli: bad.s: the assembler reported errors; no listing\n")
@@ -362,11 +367,16 @@ void TestCli::writeErrors_data()
 void TestCli::writeErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, closed);
     QFETCH(QByteArray, err);
     QFETCH(int, exitCode);
 
-    const TCliResult result =
-        Run(arguments, {}, [](QProcess& cli) { cli.setStandardOutputFile(QStringLiteral("/dev/full")); });
+    const TCliResult result = Run(arguments, {}, [closed](QProcess& cli) {
+        if (closed)
+            cli.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+    });
     QVERIFY(result.finished);
     QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, exitCode);
