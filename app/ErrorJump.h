@@ -4,20 +4,11 @@
 // six lines of the wrapper's head. This maps a line of its output back to the
 // line of Input it is about.
 
-#include "pipeline/SourceWrapper.h"
+#include "pipeline/AssemblerLines.h"
 
 #include <QStringView>
 
 #include <optional>
-#include <string_view>
-
-inline constexpr int kWrapperHeadLines = [] {
-    int lines = 0;
-    for (const char c : std::string_view(kSourceHead))
-        lines += c == '\n' ? 1 : 0;
-    return lines;
-}();
-static_assert(kWrapperHeadLines == 6);
 
 // For "src.s:N: ..." with the line N - kWrapperHeadLines inside Input's `inputLineCount`
 // lines, that 1-based line of Input; otherwise nothing (another kind of line,

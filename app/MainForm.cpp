@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Application.h"
+#include "app/ClassicRadioStyle.h"
 #include "app/EditActions.h"
 #include "app/ErrorJump.h"
 #include "app/ErrorMarks.h"
@@ -63,6 +64,10 @@ TForm1::TForm1(QWidget* parent)
     // checked and still carries a tab stop of its own.
     for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
         radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+
+    // The style captions must stay whole inside the window (ClassicRadioStyle.h).
+    // A child of the window, so that it outlives the radio buttons.
+    UseClassicRadioLook({ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode}, *new TClassicRadioStyle(this));
 
     m_pipeline = std::make_unique<TCompilePipeline>(*this);
 

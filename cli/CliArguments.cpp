@@ -116,7 +116,10 @@ QString CliHelp()
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
+        "Messages about a FILE name it and its lines as given (FILE:LINE: ...).\n"
+        "\n"
         "Exit status: 0 when every listing was printed, 1 when the assembler reported\n"
         "an error or a compile failed (or, with --disassemble, a file holds no code\n"
-        "listing), 2 for a usage error or a file that cannot be read.\n");
+        "listing), 2 for a usage error, a file that cannot be read, or standard\n"
+        "output that cannot be written (then nothing more is compiled).\n");
 }

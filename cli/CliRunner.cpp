@@ -2,6 +2,7 @@
 
 #include "cli/CliWindowState.h"
 #include "disasm/ListingDisassembler.h"
+#include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
 #include "vendrel_version.h"
 
@@ -48,27 +49,37 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
 }
 
 // One compile, to its end. Returns the listing, or nothing when the assembler
-// reported an error or the compile failed (the reason is on standard error).
-std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& source)
+// reported an error or the compile failed; then the reason is on standard
+// error, after the assembler's lines and naming `name`.
+std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& name,
+                               const QString& source)
 {
     state.SetSourceText(source);
+    state.SetSourceName(name, LineCountOf(source));
     state.SetOutputText(QString());
-    const qsizetype messagesBefore = state.Messages().size();
+    state.ClearMessages();
 
+    auto fail = [&state, &name](const QStringList& reasons) {
+        for (const QString& reason : reasons)
+            state.PrintMessage(QStringLiteral("%1: %2").arg(name, reason));
+        return std::nullopt;
+    };
     try {
         CompileToEnd(pipeline, state);
     } catch (const std::exception& error) {
-        state.PrintMessage(QString::fromLocal8Bit(error.what()));
-        return std::nullopt;
+        state.FlushErrorLines();
+        return fail({QString::fromLocal8Bit(error.what())});
     }
     state.FlushErrorLines();
 
     // A listing is never empty; an empty Output is the assembler's error.
-    if (state.Messages().size() != messagesBefore || state.OutputText().isEmpty())
-        return std::nullopt;
+    if (!state.Messages().isEmpty() || state.OutputText().isEmpty())
+        return fail(NoListingReasons(state.AssemblerLines().Lines(), state.Messages()));
     return state.OutputText();
 }
 
+// Standard output. A failed or short write is an error, as in every GNU tool:
+// a listing that did not arrive must not pass for one that did.
 class TOutputWriter {
 public:
     explicit TOutputWriter(QIODevice& output)
@@ -76,34 +87,43 @@ public:
     {
     }
 
-    void Title(const QString& name)
+    bool Title(const QString& name)
     {
         // One empty line between one file's part and the next title.
-        if (m_written)
-            Write(m_endsWithBreak ? "\n" : "\n\n");
-        Write(QStringLiteral("==> %1 <==\n").arg(name).toLocal8Bit());
+        if (m_written && !Write(m_endsWithBreak ? "\n" : "\n\n"))
+            return false;
+        return Write(QStringLiteral("==> %1 <==\n").arg(name).toLocal8Bit());
     }
 
-    void Listing(const QString& listing, bool raw)
+    bool Listing(const QString& listing, bool raw)
     {
         QByteArray bytes = listing.toLatin1();
         if (!raw) {
             bytes.replace("\r\n", "\n");
             bytes.append('\n');
         }
-        Write(bytes);
+        return Write(bytes);
+    }
+
+    bool Write(const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return true;
+        if (m_output.write(bytes) != bytes.size())
+            return false;
+        m_written = true;
+        m_endsWithBreak = bytes.endsWith('\n');
+        return true;
+    }
+
+    // "write error: No space left on device", after a failed Write.
+    QString WriteError() const
+    {
+        const QString reason = m_output.errorString();
+        return reason.isEmpty() ? QStringLiteral("write error") : QStringLiteral("write error: %1").arg(reason);
     }
 
 private:
-    void Write(const QByteArray& bytes)
-    {
-        if (bytes.isEmpty())
-            return;
-        m_output.write(bytes);
-        m_written = true;
-        m_endsWithBreak = bytes.endsWith('\n');
-    }
-
     QIODevice& m_output;
     bool m_written = false;
     bool m_endsWithBreak = false;
@@ -122,8 +142,10 @@ int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, T
             continue;
         }
         const QString shownName = name == kStandardInputName ? QStringLiteral("standard input") : name;
-        if (files.size() > 1)
-            writer.Title(shownName);
+        if (files.size() > 1 && !writer.Title(shownName)) {
+            state.PrintMessage(writer.WriteError());
+            return int(TCliStatus::WriteError);
+        }
         const TDisassembly disassembly =
             DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
         if (!disassembly.Ok) {
@@ -135,7 +157,10 @@ int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, T
             worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }
-        writer.Listing(QString::fromStdString(disassembly.Assembly), true);
+        if (!writer.Listing(QString::fromStdString(disassembly.Assembly), true)) {
+            state.PrintMessage(writer.WriteError());
+            return int(TCliStatus::WriteError);
+        }
     }
     return worst;
 }
@@ -150,29 +175,31 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
                          .toLocal8Bit());
         return int(TCliStatus::UsageError);
     }
+    TCliWindowState state(errors);
+    TOutputWriter writer(output);
+    auto writeFailed = [&state, &writer] {
+        state.PrintMessage(writer.WriteError());
+        return int(TCliStatus::WriteError);
+    };
     switch (arguments.Action) {
     case TCliArguments::TAction::Help:
-        output.write(CliHelp().toLocal8Bit());
-        return int(TCliStatus::Listed);
+        return writer.Write(CliHelp().toLocal8Bit()) ? int(TCliStatus::Listed) : writeFailed();
     case TCliArguments::TAction::Version:
-        output.write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n");
-        return int(TCliStatus::Listed);
+        return writer.Write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n") ? int(TCliStatus::Listed) : writeFailed();
     case TCliArguments::TAction::Compile:
     case TCliArguments::TAction::Disassemble:
         break;
     }
 
-    TCliWindowState state(errors);
-    if (arguments.Action == TCliArguments::TAction::Disassemble) {
-        TOutputWriter writer(output);
+    if (arguments.Action == TCliArguments::TAction::Disassemble)
         return Disassemble(arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files, input,
                            errors, state, writer);
-    }
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
     if (arguments.MaxSize)
         pipeline.SetImageSizeLimit(*arguments.MaxSize);
-    TOutputWriter writer(output);
+    // A file's bytes go to the assembler as they are, whatever their encoding.
+    pipeline.SetSourceEncoding(TSourceEncoding::Latin1);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
     int worst = int(TCliStatus::Listed);
@@ -182,19 +209,21 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
             worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
         }
-        if (files.size() > 1)
-            writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name);
+        if (files.size() > 1 && !writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name))
+            return writeFailed();
         // `.include` and `.incbin` find files beside the input first.
         QStringList includeDirectories{QDir::currentPath()};
         if (name != kStandardInputName)
             includeDirectories.prepend(QFileInfo(name).absolutePath());
         pipeline.SetIncludeDirectories(includeDirectories);
-        const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)));
+        const std::optional<QString> listing =
+            Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)));
         if (!listing) {
             worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }
-        writer.Listing(*listing, arguments.Raw);
+        if (!writer.Listing(*listing, arguments.Raw))
+            return writeFailed();
     }
     return worst;
 }

@@ -9,6 +9,7 @@ enum class TCliStatus : int {
     Listed = 0,        // every listing printed
     CompileFailed = 1, // the assembler reported an error, or a compile failed
     UsageError = 2,    // a bad command line, or a file that cannot be read
+    WriteError = 2,    // standard output took less than it was given (a full disk, a closed pipe)
 };
 
 // Compiles each input in turn on one pipeline and prints the listings. Needs a

@@ -1,10 +1,18 @@
 #include "cli/CliWindowState.h"
 
+#include "pipeline/AssemblerLines.h"
+
 #include <QIODevice>
 
 TCliLineSink::TCliLineSink(QIODevice& stream)
     : m_stream(stream)
 {
+}
+
+void TCliLineSink::SetSourceName(const QString& fileName, int lineCount)
+{
+    m_fileName = fileName;
+    m_lineCount = lineCount;
 }
 
 void TCliLineSink::ClearLines()
@@ -40,9 +48,9 @@ void TCliLineSink::Flush()
     m_holding = false;
 }
 
-void TCliLineSink::Append(QByteArray& printed, const QString& line)
+void TCliLineSink::Append(QByteArray& printed, const QString& line) const
 {
-    printed += line.toLocal8Bit();
+    printed += (m_fileName.isEmpty() ? line : AssemblerLineInUserTerms(line, m_fileName, m_lineCount)).toLocal8Bit();
     printed += '\n';
 }
 
@@ -53,15 +61,33 @@ TCliWindowState::TCliWindowState(QIODevice& errorStream, QObject* parent)
 {
 }
 
-void TCliWindowState::ShowErrorMessage(const QString& text)
-{
-    TPlainWindowState::ShowErrorMessage(text);
-    PrintMessage(text);
-}
-
 void TCliWindowState::PrintMessage(const QString& text)
 {
     // The assembler's lines so far come first: they led to the message.
     m_errorLines.Flush();
     m_errorStream.write(QStringLiteral("vendrel-cli: %1\n").arg(text).toLocal8Bit());
+}
+
+QStringList NoListingReasons(const QStringList& assemblerLines, const QStringList& messages)
+{
+    static const QString kBareFailure = QStringLiteral("An error has occured");
+    QStringList reasons;
+    for (const QString& message : messages) {
+        if (message != kBareFailure)
+            reasons.append(message);
+    }
+    bool reportedErrors = false;
+    bool mentionsError = false;
+    for (const QString& line : assemblerLines) {
+        reportedErrors = reportedErrors || line.contains(QLatin1String(": Error: "));
+        mentionsError = mentionsError || line.contains(QLatin1String("Error"));
+    }
+    // The compile lists nothing when the assembler's text holds "Error" anywhere.
+    if (reportedErrors)
+        reasons.append(QStringLiteral("the assembler reported errors; no listing"));
+    else if (mentionsError)
+        reasons.append(QStringLiteral("the assembler's messages contain \"Error\"; no listing"));
+    if (reasons.isEmpty())
+        reasons.append(QStringLiteral("the compile failed; no listing"));
+    return reasons;
 }

@@ -21,13 +21,15 @@ namespace {
 
 // Whether the standard stream `fd` was open at the start. A closed one gets
 // the null device in its place, so that no file opened later takes its number
-// and is mistaken for it (or handed to a tool as its input).
+// and is mistaken for it (or handed to a tool as its input). Standard output
+// gets it for reading only: a listing written there must fail as a write
+// error, not vanish.
 bool KeepStandardStream(int fd)
 {
 #ifdef Q_OS_UNIX
     if (::fcntl(fd, F_GETFD) != -1)
         return true;
-    ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    ::open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
     return false;
 #else
     Q_UNUSED(fd);

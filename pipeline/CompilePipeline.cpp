@@ -45,7 +45,7 @@ public:
 
 // A plain write, not a QSaveFile: src.s lives for one compile, and the sync
 // to disk that a safe save ends with would cost more than the assembler.
-void WriteSource(const TWorkDirectory& work, const QString& text)
+void WriteSource(const TWorkDirectory& work, const QString& text, TSourceEncoding encoding)
 {
     const int fd = work.Open(kSourceFile, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
@@ -55,7 +55,7 @@ void WriteSource(const TWorkDirectory& work, const QString& text)
         ::close(fd);
         throw TStepFailure("src.s cannot be opened");
     }
-    if (!WriteWrappedSource(file, text))
+    if (!WriteWrappedSource(file, text, encoding))
         throw TStepFailure("src.s cannot be written");
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -312,7 +312,7 @@ void TCompilePipeline::ConvertClick()
     }
 
     try {
-        WriteSource(work, source);
+        WriteSource(work, source, m_sourceEncoding);
         const QStringList arguments = AssemblerArguments();
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };

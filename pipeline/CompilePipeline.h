@@ -22,6 +22,7 @@
 
 #include "listing/CodeListing.h"
 #include "pipeline/FileDescriptor.h"
+#include "pipeline/SourceWrapper.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -90,6 +91,10 @@ public:
     // The private work directory; empty until a compile has made it.
     QString WorkDirectory() const;
 
+    // How the source text becomes the bytes of src.s; the local 8-bit
+    // encoding unless set.
+    void SetSourceEncoding(TSourceEncoding encoding) { m_sourceEncoding = encoding; }
+
     static const QString kStoppedLine;
 
 private:
@@ -115,6 +120,7 @@ private:
     qint64 m_imageSizeLimit = kDefaultImageSizeLimit;
     std::unique_ptr<TWorkDirectory> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
+    TSourceEncoding m_sourceEncoding = TSourceEncoding::Local8Bit;
     std::optional<QByteArray> m_lastImage;
     bool m_compiling = false;
     bool m_objcopyRunning = false;

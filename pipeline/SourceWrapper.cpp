@@ -15,14 +15,14 @@ bool WriteAll(QIODevice& device, const char* data, qsizetype size)
 
 }  // namespace
 
-bool WriteWrappedSource(QIODevice& device, const QString& text)
+bool WriteWrappedSource(QIODevice& device, const QString& text, TSourceEncoding encoding)
 {
     if (!WriteAll(device, kSourceHead, qsizetype(sizeof kSourceHead) - 1))
         return false;
 
     // The encoder keeps its state from slice to slice (a surrogate pair may be
     // cut in two).
-    QStringEncoder encoder(kSourceEncoding);
+    QStringEncoder encoder(encoding == TSourceEncoding::Latin1 ? QStringConverter::Latin1 : kSourceEncoding);
     QByteArray slice;
     for (qsizetype start = 0; start < text.size(); start += kSliceChars) {
         const QByteArray bytes = encoder.encode(QStringView(text).mid(start, kSliceChars));
@@ -41,11 +41,11 @@ bool WriteWrappedSource(QIODevice& device, const QString& text)
     return WriteAll(device, kSourceTail, qsizetype(sizeof kSourceTail) - 1);
 }
 
-QByteArray WrapSource(const QString& text)
+QByteArray WrapSource(const QString& text, TSourceEncoding encoding)
 {
     QByteArray source;
     QBuffer buffer(&source);
     buffer.open(QIODevice::WriteOnly);
-    WriteWrappedSource(buffer, text);
+    WriteWrappedSource(buffer, text, encoding);
     return source;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Vendrel's 32 x 32 icon, a chip carrying the hex digits D5 (read: DS), and writes
-vendrel.png (window icon) and vendrel.ico (MAINICON, one 32-bit image with alpha).
+vendrel.png (window icon), vendrel.ico (MAINICON, one 32-bit image with alpha) and
+vendrel.svg (the same picture, scalable, for launchers: each pixel a square, edges kept crisp).
 Standard library only: python3 resources/make_icon.py"""
 import struct
 import zlib
@@ -70,8 +71,31 @@ def ico(px):
     return directory + image
 
 
+def svg(px):
+    # One rectangle per run of equal pixels in a row; clear pixels are left out.
+    rects = []
+    for y, row in enumerate(px):
+        x = 0
+        while x < SIZE:
+            colour = row[x]
+            end = x
+            while end < SIZE and row[end] == colour:
+                end += 1
+            if colour[3]:
+                r, g, b, a = colour
+                opacity = "" if a == 255 else ' fill-opacity="%.3f"' % (a / 255)
+                rects.append('  <rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"%s/>'
+                             % (x, y, end - x, r, g, b, opacity))
+            x = end
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d"'
+            ' shape-rendering="crispEdges">\n' % (SIZE, SIZE, SIZE, SIZE)
+            + "\n".join(rects) + "\n</svg>\n").encode("ascii")
+
+
 if __name__ == "__main__":
     here = Path(__file__).resolve().parent
     picture = draw()
     (here / "vendrel.png").write_bytes(png(picture))
     (here / "vendrel.ico").write_bytes(ico(picture))
+    (here / "vendrel.svg").write_bytes(svg(picture))

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Vendrel.
+# Installs what is missing, builds the window and vendrel-cli (no tests, no
+# benchmarks) into build-run/ (or $VENDREL_RUN_BUILD_DIR), and starts Vendrel.
+# Extra arguments go to Vendrel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-build_dir=${VENDREL_BUILD_DIR:-build}
+scripts/setup.sh --run
+build_dir=${VENDREL_RUN_BUILD_DIR:-build-run}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVENDREL_BUILD_TESTS=OFF -DVENDREL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" --target vendrel vendrel-cli
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     echo "run: no display to open the Vendrel window on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset); without one, compile with the command-line front end instead: $build_dir/cli/vendrel-cli --help" >&2
     exit 1

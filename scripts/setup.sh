@@ -1,18 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Vendrel need.
-# Silent when everything is present; otherwise names what it installs.
+# Installs the Debian packages that Vendrel needs. Silent when everything is
+# present; otherwise names what it installs.
+#   setup.sh              everything: building and running, the tests and the benchmarks
+#   setup.sh --run        only what building and running the window and vendrel-cli need
+#   setup.sh --list ...   prints the package names, one a line, and installs nothing
 set -euo pipefail
 
-packages=(
+run_packages=(
     g++ cmake make pkg-config
     qt6-base-dev                  # Qt 6 Core, Gui, Widgets, Test and the offscreen platform
+    qt6-wayland                   # the window on Wayland desktops
     binutils-arm-none-eabi        # the assembler and objcopy embedded into the program
-    libbenchmark-dev xxd          # bench/ and its xxd yardstick
     fonts-liberation              # metric twins of Courier New and friends
-    binutils-mingw-w64-i686       # windres, to check the Windows resource script
-    xvfb xauth x11-utils          # a real X display for the fade check (xprop)
     libxcb1-dev                   # the About window's fades flush the X11 connection
+    libcapstone-dev               # ARM decoding
+    libelf-dev libdw-dev          # ELF objects
 )
+test_packages=(
+    libbenchmark-dev xxd          # bench/ and its xxd yardstick
+    binutils-mingw-w64-i686       # windres, to check the Windows resource script
+    xvfb xauth x11-utils          # a real X display for the window checks (xprop, xwininfo)
+)
+
+only_run=false
+list=false
+for argument in "$@"; do
+    case "$argument" in
+        --run) only_run=true ;;
+        --list) list=true ;;
+        *) echo "setup: unknown option '$argument' (--run, --list)" >&2; exit 2 ;;
+    esac
+done
+
+packages=("${run_packages[@]}")
+$only_run || packages+=("${test_packages[@]}")
+if $list; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

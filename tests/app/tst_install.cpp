@@ -1,4 +1,4 @@
-// What "cmake --install" lays out for Linux desktops: the programs, the icon
+// What "cmake --install" lays out for Linux desktops: the programs, the icons
 // and the desktop entry, in a fresh prefix of the test's own.
 #include "app/Application.h"
 
@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -36,6 +39,9 @@ private slots:
     void initTestCase();
     void installLayout_data();
     void installLayout();
+    void installedCliRuns();
+    void scalableIconIsTheSamePicture_data();
+    void scalableIconIsTheSamePicture();
     void desktopEntry_data();
     void desktopEntry();
 
@@ -62,7 +68,9 @@ void TestInstall::installLayout_data()
     QTest::addColumn<bool>("executable");
 
     QTest::newRow("program") << "bin/vendrel" << true;
+    QTest::newRow("command-line front end beside it") << "bin/vendrel-cli" << true;
     QTest::newRow("icon") << "share/icons/hicolor/32x32/apps/vendrel.png" << false;
+    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/vendrel.svg" << false;
     QTest::newRow("desktop file") << "share/applications/vendrel.desktop" << false;
 }
 
@@ -78,6 +86,83 @@ void TestInstall::installLayout()
         const QImage image(installed.filePath());
         QCOMPARE(image.size(), QSize(32, 32));
         QVERIFY(image.hasAlphaChannel());
+    }
+}
+
+void TestInstall::installedCliRuns()
+{
+    // Installed on its own, it still carries its tools.
+    QProcess cli;
+    cli.start(QDir(m_prefix).filePath(QStringLiteral("bin/vendrel-cli")),
+              {QStringLiteral("--style"), QStringLiteral("nitro-hax")});
+    QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
+    cli.write("mov r0, #1\n");
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(QRegularExpression(QStringLiteral("^([0-9A-F]{8} [0-9A-F]{8}\n)+$"))
+                .match(QString::fromLatin1(cli.readAllStandardOutput()))
+                .hasMatch());
+}
+
+void TestInstall::scalableIconIsTheSamePicture_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("32 px, the window icon's size") << 32;
+    QTest::newRow("256 px, a launcher's largest") << 256;
+}
+
+void TestInstall::scalableIconIsTheSamePicture()
+{
+    QFETCH(int, size);
+
+    // Drawn here from its squares, as any renderer would at this size, and
+    // set against the window icon with every pixel blown up alike.
+    QFile svg(QDir(m_prefix).filePath(QStringLiteral("share/icons/hicolor/scalable/apps/vendrel.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QImage drawn(size, size, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    bool scaled = false;
+    int rects = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == u"svg") {
+            QCOMPARE(attributes.value(QLatin1String("viewBox")).toString(), QStringLiteral("0 0 32 32"));
+            QCOMPARE(attributes.value(QLatin1String("shape-rendering")).toString(), QStringLiteral("crispEdges"));
+            painter.scale(size / 32.0, size / 32.0);
+            scaled = true;
+            continue;
+        }
+        QCOMPARE(xml.name().toString(), QStringLiteral("rect"));
+        QVERIFY(scaled);
+        QColor colour(attributes.value(QLatin1String("fill")).toString());
+        QVERIFY(colour.isValid());
+        if (attributes.hasAttribute(QLatin1String("fill-opacity")))
+            colour.setAlphaF(attributes.value(QLatin1String("fill-opacity")).toFloat());
+        painter.fillRect(QRectF(attributes.value(QLatin1String("x")).toDouble(),
+                                attributes.value(QLatin1String("y")).toDouble(),
+                                attributes.value(QLatin1String("width")).toDouble(),
+                                attributes.value(QLatin1String("height")).toDouble()),
+                         colour);
+        ++rects;
+    }
+    painter.end();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(rects > 0);
+
+    const QImage icon = QImage(QDir(m_prefix).filePath(QStringLiteral("share/icons/hicolor/32x32/apps/vendrel.png")))
+                            .convertToFormat(QImage::Format_ARGB32)
+                            .scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QCOMPARE(drawn.size(), icon.size());
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            QVERIFY2(drawn.pixel(x, y) == icon.pixel(x, y), qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
     }
 }
 

@@ -4,6 +4,7 @@
 // platform with the real clipboard of that platform.
 #include "GuiTestBase.h"
 #include "app/Application.h"
+#include "app/ClassicRadioStyle.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
 #include "vendrel_version.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -68,6 +70,8 @@ private slots:
     void boxSettings();
     void radioGroup_data();
     void radioGroup();
+    void captionsFitTheWindow_data();
+    void captionsFitTheWindow();
     void codeStylePrecedence_data();
     void codeStylePrecedence();
     void actions_data();
@@ -79,6 +83,10 @@ private slots:
     void shortcutsInBoxes();
     void keysReachFocusedControl_data();
     void keysReachFocusedControl();
+    void returnPressesFocusedButton_data();
+    void returnPressesFocusedButton();
+    void returnElsewherePressesNoButton_data();
+    void returnElsewherePressesNoButton();
     void menuOpensOverBoxes_data();
     void menuOpensOverBoxes();
     void menuCopyTakesSelectionButtonTakesAll();
@@ -170,8 +178,9 @@ void TestMainWindow::layout()
         QCOMPARE(qobject_cast<QPlainTextEdit*>(widget)->toPlainText(), text);
     }
     if (auto* push = qobject_cast<QPushButton*>(widget)) {
+        // No default button; Return presses the button that has the focus.
         QVERIFY(!push->isDefault());
-        QVERIFY(!push->autoDefault());
+        QVERIFY(push->autoDefault());
     }
 }
 
@@ -302,6 +311,62 @@ void TestMainWindow::boxSettings()
     // Errors wraps its long lines at the box's width.
     m_form->ApplyLines({QString(400, u'e')}, false);
     QTRY_VERIFY(Box("Errors")->document()->firstBlock().layout()->lineCount() > 1);
+}
+
+void TestMainWindow::captionsFitTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("RadioButton1") << "RadioButton1" << "ARDS Standard";
+    QTest::newRow("mCode") << "mCode" << "Animal Crossing";
+    QTest::newRow("ttCode") << "ttCode" << "Trainer Toolkit";
+    QTest::newRow("nCode") << "nCode" << "Nitro Hax";
+}
+
+void TestMainWindow::captionsFitTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+
+    auto* radio = Child<QRadioButton>(name);
+    QCOMPARE(radio->text(), caption);
+    // The window's client area ends at its right edge; the button is wider
+    // than the room it has there, so its own width does not tell.
+    const int room = m_form->width() - radio->x();
+    QCOMPARE(room, 95);
+    QVERIFY2(radio->sizeHint().width() <= room,
+             qPrintable(QStringLiteral("%1 needs %2 px, %3 px left").arg(caption).arg(radio->sizeHint().width()).arg(room)));
+    // Where the caption's last pixel lands: indicator, spacing, then the text.
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    const int textEnd = contents.left() + radio->fontMetrics().horizontalAdvance(caption);
+    QVERIFY2(textEnd <= room, qPrintable(QStringLiteral("%1 ends at %2 px, %3 px left").arg(caption).arg(textEnd).arg(room)));
+    // Still the window's font, and the same for all four, narrowed only as far
+    // as the widest caption needs: one step wider, some caption would not fit.
+    QCOMPARE(radio->font().family(), m_form->font().family());
+    QCOMPARE(radio->font().pointSize(), m_form->font().pointSize());
+    const QFont font = radio->font();
+    for (const char* other : {"RadioButton1", "mCode", "ttCode", "nCode"})
+        QCOMPARE(Child<QRadioButton>(other)->font(), font);
+    const int stretch = font.stretch() == QFont::AnyStretch ? 100 : font.stretch();
+    QVERIFY(stretch >= kNarrowestCaptionStretch);
+    if (stretch < 100) {
+        QFont wider = font;
+        wider.setStretch(stretch + 5);
+        bool someCaptionCut = false;
+        for (const char* other : {"RadioButton1", "mCode", "ttCode", "nCode"}) {
+            const QRadioButton* original = Child<QRadioButton>(other);
+            QRadioButton probe(original->text());
+            probe.setStyle(original->style());
+            probe.setFont(wider);
+            someCaptionCut = someCaptionCut || probe.sizeHint().width() > m_form->width() - original->x();
+        }
+        QVERIFY2(someCaptionCut, qPrintable(QStringLiteral("all fit at %1 %").arg(stretch + 5)));
+    }
+    qInfo("%s: %d px of %d, font stretch %d %%", qPrintable(caption), radio->sizeHint().width(), room, stretch);
 }
 
 void TestMainWindow::radioGroup_data()
@@ -645,6 +710,83 @@ void TestMainWindow::keysReachFocusedControl()
     QCOMPARE(QKeySequence(recorder.keys.front()), keys);
     QCOMPARE(Box("Input")->toPlainText(), QStringLiteral("mov r0, r1"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+}
+
+void TestMainWindow::returnPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("before");  // the control Tab moves on from
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    const QList<std::pair<const char*, const char*>> buttons = {
+        {"Convert", "Output"}, {"bClear", "Convert"}, {"bCopy", "bClear"}, {"bAbout", "RadioButton1"}};
+    for (const auto& [button, before] : buttons) {
+        QTest::addRow("%s, Return", button) << button << before << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s, Enter", button) << button << before << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+}
+
+void TestMainWindow::returnPressesFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    auto* push = Child<QPushButton>(button);
+    FocusAndWait(Child<QWidget>(before));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), push);
+
+    QSignalSpy clicked(push, &QAbstractButton::clicked);
+    // About opens its window modally; it is closed as soon as it shows.
+    QTimer closeAbout;
+    closeAbout.setInterval(10);
+    connect(&closeAbout, &QTimer::timeout, this, [] {
+        if (QWidget* shown = QApplication::activeModalWidget())
+            shown->close();
+    });
+    closeAbout.start();
+    QTest::keyClick(push, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(clicked.size(), 1);
+    closeAbout.stop();
+    // A compile started by Return runs to its end here.
+    QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>("Convert")->isEnabled(), 30000);
+    QCOMPARE(clicked.size(), 1);
+}
+
+void TestMainWindow::returnElsewherePressesNoButton_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");  // Input's text afterwards
+
+    QTest::newRow("Input: a new line") << "Input" << "mov r0, r1\n";
+    QTest::newRow("Output") << "Output" << "mov r0, r1";
+    QTest::newRow("Errors") << "Errors" << "mov r0, r1";
+    QTest::newRow("a radio button") << "RadioButton1" << "mov r0, r1";
+}
+
+void TestMainWindow::returnElsewherePressesNoButton()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+
+    Box("Input")->setPlainText(QStringLiteral("mov r0, r1"));
+    Box("Input")->moveCursor(QTextCursor::End);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const char* button : {"Convert", "bClear", "bCopy", "bAbout"})
+        spies.push_back(std::make_unique<QSignalSpy>(Child<QPushButton>(button), &QAbstractButton::clicked));
+    auto* widget = Child<QWidget>(control);
+    FocusAndWait(widget);
+    QTest::keyClick(widget, Qt::Key_Return);
+    QTest::keyClick(widget, Qt::Key_Enter, Qt::KeypadModifier);
+    if (control == u"Input")
+        text += u'\n';
+    QCOMPARE(Box("Input")->toPlainText(), text);
+    for (const auto& spy : spies)
+        QCOMPARE(spy->size(), 0);
+    QCOMPARE(QApplication::focusWidget(), widget);
 }
 
 void TestMainWindow::menuOpensOverBoxes_data()

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
+#include <unistd.h>
+
 namespace {
 
 struct TCliResult {
@@ -55,9 +59,16 @@ private slots:
     void severalFiles_data();
     void severalFiles();
     void helpAndVersion();
+    void bytesReachTheAssembler_data();
+    void bytesReachTheAssembler();
+    void warningsBesideAListing();
+    void writeErrors_data();
+    void writeErrors();
+    void failedCompileNamesTheFile();
 
 private:
-    TCliResult Run(const QStringList& arguments, const QByteArray& input = {});
+    using TProcessSetUp = std::function<void(QProcess&)>;
+    TCliResult Run(const QStringList& arguments, const QByteArray& input = {}, const TProcessSetUp& setUp = {});
 
     QTemporaryDir m_dir;  // the current directory of every run
     QMap<QString, QByteArray> m_userFiles;
@@ -78,6 +89,11 @@ void TestCli::initTestCase()
         {QStringLiteral("bad.s"), "mov r0, r1\nmov r0\n"},
         {QStringLiteral("crlf.s"), "mov r0, #1\r\nbx lr\r\n"},
         {QStringLiteral("cr.s"), "mov r0, #1\rbx lr\r"},
+        {QStringLiteral("latin1.s"), ".ascii \"\xe9\xe9\xe9\xe9\"\n"},
+        {QStringLiteral("one byte.s"), ".ascii \"\xe9\""},
+        {QStringLiteral("utf8.s"), ".ascii \"\xc3\xa9" "ab\"\r\n"},
+        {QStringLiteral("bytes.s"), "@ \xff\xfe\x80\r.byte 0x12\n.ascii \"\x80\xa0\xff\"\r\n"},
+        {QStringLiteral("warn.s"), "mov r0, #1\n.warning \"careful\"\nbx lr\n"},
     };
     for (auto it = m_userFiles.cbegin(); it != m_userFiles.cend(); ++it)
         QVERIFY(WriteFile(m_dir.filePath(it.key()), it.value()));
@@ -91,11 +107,13 @@ void TestCli::cleanup()
         QVERIFY2(ReadAll(m_dir.filePath(it.key())) == it.value(), qPrintable(it.key()));
 }
 
-TCliResult TestCli::Run(const QStringList& arguments, const QByteArray& input)
+TCliResult TestCli::Run(const QStringList& arguments, const QByteArray& input, const TProcessSetUp& setUp)
 {
     TCliResult result;
     QProcess cli;
     cli.setWorkingDirectory(m_dir.path());
+    if (setUp)
+        setUp(cli);
     cli.start(QStringLiteral(VENDREL_CLI_PATH), arguments);
     if (!cli.waitForStarted(10000))
         return result;
@@ -158,19 +176,31 @@ void TestCli::assemblerErrors_data()
     QTest::addColumn<QByteArray>("stdinBytes");
     QTest::addColumn<QByteArray>("err");
 
-    QTest::newRow("syntax error: no image")
+    QTest::newRow("syntax error: no image, named in the file's terms")
         << QStringList{"bad.s"} << QByteArray()
-        << QByteArray("src.s: Assembler messages:\n"
-                      "src.s:8: Error: bad arguments to instruction -- `mov r0'\n"
-                      "vendrel-cli: An error has occured\n");
-    QTest::newRow("Error in a warning: no listing")
+        << QByteArray("bad.s: Assembler messages:\n"
+                      "bad.s:2: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: bad.s: the assembler reported errors; no listing\n");
+    QTest::newRow("standard input is -")
+        << QStringList{} << QByteArray("nop\nnop\nbogus\n")
+        << QByteArray("-: Assembler messages:\n"
+                      "-:3: Error: bad instruction `bogus '\n"
+                      "vendrel-cli: -: the assembler reported errors; no listing\n");
+    QTest::newRow("Error in a warning: the gate stops the listing")
         << QStringList{"-"} << QByteArray("nop\n.warning \"Error ahead\"\n")
-        << QByteArray("src.s: Assembler messages:\nsrc.s:8: Warning: Error ahead\n");
+        << QByteArray("-: Assembler messages:\n-:2: Warning: Error ahead\n"
+                      "vendrel-cli: -: the assembler's messages contain \"Error\"; no listing\n");
+    QTest::newRow("an error about the whole file names it")
+        << QStringList{"-"} << QByteArray("nop\n.if 1\nnop\n")
+        << QByteArray("-: Assembler messages:\n"
+                      "-: Error: end of file inside conditional\n"
+                      "-:2: Error: here is the start of the unterminated conditional\n"
+                      "vendrel-cli: -: the assembler reported errors; no listing\n");
     QTest::newRow("raw changes nothing on standard error")
         << QStringList{"--raw", "bad.s"} << QByteArray()
-        << QByteArray("src.s: Assembler messages:\n"
-                      "src.s:8: Error: bad arguments to instruction -- `mov r0'\n"
-                      "vendrel-cli: An error has occured\n");
+        << QByteArray("bad.s: Assembler messages:\n"
+                      "bad.s:2: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: bad.s: the assembler reported errors; no listing\n");
 }
 
 void TestCli::assemblerErrors()
@@ -253,7 +283,10 @@ void TestCli::severalFiles()
     QVERIFY(result.finished);
     QCOMPARE(result.out, out);
     QCOMPARE(result.exitCode, exitCode);
-    QCOMPARE(result.err.contains("src.s:8: Error: bad arguments"), arguments.contains(QStringLiteral("bad.s")));
+    QCOMPARE(result.err.contains("bad.s:2: Error: bad arguments"), arguments.contains(QStringLiteral("bad.s")));
+    QCOMPARE(result.err.contains("vendrel-cli: bad.s: the assembler reported errors; no listing\n"),
+             arguments.contains(QStringLiteral("bad.s")));
+    QVERIFY2(!result.err.contains("src.s"), result.err.constData());
     QCOMPARE(result.err.contains("vendrel-cli: cannot read \"nope.s\""), arguments.contains(QStringLiteral("nope.s")));
 }
 
@@ -272,6 +305,97 @@ void TestCli::helpAndVersion()
     QVERIFY(help.out.contains("--raw"));
     QCOMPARE(help.err, QByteArray());
     QCOMPARE(help.exitCode, 0);
+}
+
+void TestCli::bytesReachTheAssembler_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("image");  // what the assembler must have been given to make
+
+    QTest::newRow("a Latin-1 byte is one byte") << "one byte.s" << QByteArray("\xe9");
+    QTest::newRow("Latin-1 bytes fill a code line") << "latin1.s" << QByteArray("\xe9\xe9\xe9\xe9");
+    QTest::newRow("UTF-8 stays two bytes") << "utf8.s" << QByteArray("\xc3\xa9\x61\x62");
+    QTest::newRow("high bytes in a comment and in data, mixed line ends")
+        << "bytes.s" << QByteArray("\x12\x80\xa0\xff");
+}
+
+void TestCli::bytesReachTheAssembler()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, image);
+
+    const TCliResult result = Run({file});
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, Printed(ListingOf(image, csArdsStandard), false));
+    QCOMPARE(result.exitCode, 0);
+}
+
+void TestCli::warningsBesideAListing()
+{
+    const TCliResult result = Run({QStringLiteral("warn.s")});
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QByteArray("warn.s: Assembler messages:\nwarn.s:2: Warning: careful\n"));
+    QCOMPARE(result.out, ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard));
+    QCOMPARE(result.exitCode, 0);
+}
+
+void TestCli::writeErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("closed");  // standard output closed, else /dev/full
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("exitCode");
+
+    const QByteArray full = "vendrel-cli: write error: No space left on device\n";
+    QTest::newRow("a listing") << QStringList{"good.s"} << false << full << 2;
+    QTest::newRow("a raw listing") << QStringList{"--raw", "good.s"} << false << full << 2;
+    // The first title fails; nothing more is compiled.
+    QTest::newRow("several files stop at the first failed write") << QStringList{"good.s", "bad.s"} << false << full << 2;
+    QTest::newRow("help") << QStringList{"--help"} << false << full << 2;
+    QTest::newRow("version") << QStringList{"--version"} << false << full << 2;
+    QTest::newRow("standard output closed") << QStringList{"good.s"} << true
+                                            << QByteArray("vendrel-cli: write error: Bad file descriptor\n") << 2;
+    QTest::newRow("no listing, nothing written: the assembler's status")
+        << QStringList{"bad.s"} << false
+        << QByteArray("bad.s: Assembler messages:\n"
+                      "bad.s:2: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: bad.s: the assembler reported errors; no listing\n")
+        << 1;
+}
+
+void TestCli::writeErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, closed);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+
+    const TCliResult result = Run(arguments, {}, [closed](QProcess& cli) {
+        if (closed)
+            cli.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+    });
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.exitCode, exitCode);
+}
+
+void TestCli::failedCompileNamesTheFile()
+{
+    // A compile that cannot even begin still says which file it was about.
+    const TCliResult result = Run({QStringLiteral("good.s")}, {}, [](QProcess& cli) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/nonexistent/vendrel-test"));
+        cli.setProcessEnvironment(environment);
+    });
+    QVERIFY(result.finished);
+    QVERIFY2(result.err.startsWith("vendrel-cli: good.s: "), result.err.constData());
+    QVERIFY2(result.err.endsWith('\n') && result.err.count('\n') == 1, result.err.constData());
+    QVERIFY2(!result.err.contains("An error has occured"), result.err.constData());
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.exitCode, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

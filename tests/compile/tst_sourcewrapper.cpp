@@ -44,6 +44,8 @@ class TestSourceWrapper : public QObject {
 private slots:
     void wrapsInputText_data();
     void wrapsInputText();
+    void latin1KeepsEveryByte_data();
+    void latin1KeepsEveryByte();
     void longInputIsWrittenInSlices_data();
     void longInputIsWrittenInSlices();
     void shortWriteIsReported_data();
@@ -80,6 +82,38 @@ void TestSourceWrapper::wrapsInputText()
     QFETCH(QString, input);
     QFETCH(QByteArray, source);
     QCOMPARE(WrapSource(input), source);
+}
+
+void TestSourceWrapper::latin1KeepsEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("fileBytes");  // a file's bytes, line ends already "\n"
+    QTest::addColumn<QByteArray>("userPart");   // what stands between head and tail
+
+    QTest::newRow("a Latin-1 byte") << QByteArray(".ascii \"\xe9\"") << QByteArray(".ascii \"\xe9\"");
+    QTest::newRow("UTF-8 stays two bytes") << QByteArray("@ \xc3\xa9\n") << QByteArray("@ \xc3\xa9\r\n");
+    QByteArray everyByte;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\n')
+            everyByte.append(char(byte));
+    }
+    QByteArray everyByteWrapped = everyByte;
+    QTest::newRow("every byte but NUL and LF") << everyByte + "\nx" << everyByteWrapped + "\r\nx";
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
+    QTest::newRow("invalid UTF-8 across a slice edge")
+        << QByteArray(16383, 'a') + "\xe9\xe9\n\xff" << QByteArray(16383, 'a') + "\xe9\xe9\r\n\xff";
+}
+
+void TestSourceWrapper::latin1KeepsEveryByte()
+{
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(QByteArray, userPart);
+    const QByteArray expected = QByteArray(kSourceHead) + userPart + QByteArray(kSourceTail);
+    QCOMPARE(WrapSource(QString::fromLatin1(fileBytes), TSourceEncoding::Latin1), expected);
+    QByteArray written;
+    QBuffer buffer(&written);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(WriteWrappedSource(buffer, QString::fromLatin1(fileBytes), TSourceEncoding::Latin1));
+    QCOMPARE(written, expected);
 }
 
 void TestSourceWrapper::longInputIsWrittenInSlices_data()
