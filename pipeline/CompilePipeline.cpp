@@ -1,6 +1,8 @@
 #include "pipeline/CompilePipeline.h"
 
 #include "listing/CodeListing.h"
+#include "pipeline/CodeCheckRun.h"
+#include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
 #include "pipeline/RunAndWait.h"
 #include "pipeline/SourceWrapper.h"
@@ -78,6 +80,7 @@ TCompilePipeline::~TCompilePipeline()
     // The assembler runs inside the work directory: stop it before the
     // directory goes.
     m_dosCommand.reset();
+    m_codeChecks.reset();
     m_workDir.reset();
 }
 
@@ -164,6 +167,8 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
+        if (m_codeChecksEnabled)
+            m_codeChecks = std::make_unique<TCodeCheckRun>(ResolveCommandLine(capture.CommandLine, work->path()), work->path());
     } catch (const std::exception&) {
         QFile::remove(work->filePath(kObjcopyFile));
         QFile::remove(work->filePath(kAssemblerFile));
@@ -187,6 +192,11 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
     try {
         // The exit code tells nothing the missing image would not.
         RunAndWait(kObjcopyCommand, SW_HIDE, work.path());
+        // The code checks read s.o before it goes; their lines join Errors with the listing.
+        const std::unique_ptr<TCodeCheckRun> checks = std::move(m_codeChecks);
+        const TCodeCheckResult checked =
+            checks ? checks->Finish(work.filePath(kObjectFile), m_window.SelectedCodeStyle()) : TCodeCheckResult();
+        m_codeCheckFindings = 0;
 
         for (const QString& name : {kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile})
             QFile::remove(work.filePath(name));
@@ -204,9 +214,11 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             const QByteArray bytes = image.readAll();
             if (image.error() != QFileDevice::NoError || bytes.size() != image.size())
                 throw TStepFailure("s.bin cannot be read to its end");
+            m_window.ErrorLines().ApplyLines(checked.Lines, false);
+            m_codeCheckFindings = checked.Lines.size();
             const std::string listing = BuildCodeListing(
                 std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-                style);
+                style, checked.Entry);
             m_window.SetOutputText(QString::fromLatin1(listing.data(), static_cast<qsizetype>(listing.size())));
         }
     } catch (const std::exception&) {

@@ -21,6 +21,7 @@
 
 class QDir;
 class QTemporaryDir;
+class TCodeCheckRun;
 class TDosCommand;
 class TToolResources;
 class TWindowState;
@@ -47,6 +48,11 @@ public:
     // The private work directory; empty until a compile has made it.
     QString WorkDirectory() const;
 
+    // The code checks run with every compile unless switched off here.
+    void SetCodeChecksEnabled(bool enabled) { m_codeChecksEnabled = enabled; }
+    // Findings of the code checks added to Errors by the last compile.
+    qsizetype CodeCheckFindings() const { return m_codeCheckFindings; }
+
 private:
     std::optional<QDir> PrepareWorkDirectory();
 
@@ -54,4 +60,7 @@ private:
     std::shared_ptr<const TToolResources> m_resources;
     std::unique_ptr<QTemporaryDir> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
+    std::unique_ptr<TCodeCheckRun> m_codeChecks;
+    bool m_codeChecksEnabled = true;
+    qsizetype m_codeCheckFindings = 0;
 };
