@@ -237,6 +237,9 @@ TCodeCheckReport CheckCode(const std::string& objectPath, const std::vector<std:
         }
         std::uint32_t flagged = saved & restored;
         for (const TArmInstruction& instruction : instructions) {
+            // mov r8, r8 changes nothing; the assembler pads Thumb code with it.
+            if (instruction.Padding)
+                continue;
             const std::uint32_t unsaved = instruction.WrittenCoreRegisters & kNitroHaxStateRegisters & ~flagged;
             if (unsaved == 0)
                 continue;

@@ -39,6 +39,8 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 parsed.Action = TCliArguments::TAction::Version;
         } else if (argument == QLatin1String("--raw")) {
             parsed.Raw = true;
+        } else if (argument == QLatin1String("--strict")) {
+            parsed.Strict = true;
         } else if (argument == QLatin1String("--style") || argument.startsWith(QLatin1String("--style="))) {
             QString name;
             if (argument == QLatin1String("--style")) {
@@ -84,9 +86,12 @@ QString CliHelp()
         "                 animal-crossing, trainer-toolkit or nitro-hax\n"
         "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
         "                 CR LF line ends and no final line break\n"
+        "  --strict       fail a compile whose code the checks warn about (a code that\n"
+        "                 would hang or crash the game): no listing, exit status 1\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
         "Exit status: 0 when every listing was printed, 1 when the assembler reported\n"
-        "an error or a compile failed, 2 for a usage error or a file that cannot be read.\n");
+        "an error, a compile failed or (with --strict) the checks warned, 2 for a usage\n"
+        "error or a file that cannot be read.\n");
 }

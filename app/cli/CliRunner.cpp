@@ -45,7 +45,8 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
 
 // One compile, to its end. Returns the listing, or nothing when the assembler
 // reported an error or the compile failed (the reason is on standard error).
-std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& source)
+std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& source,
+                               bool strict)
 {
     state.SetSourceText(source);
     state.SetOutputText(QString());
@@ -62,6 +63,10 @@ std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& stat
     // A listing is never empty; an empty Output is the assembler's error.
     if (state.Messages().size() != messagesBefore || state.OutputText().isEmpty())
         return std::nullopt;
+    if (strict && pipeline.CodeCheckFindings() > 0) {
+        state.PrintMessage(QStringLiteral("--strict: the code checks warned, so no listing"));
+        return std::nullopt;
+    }
     return state.OutputText();
 }
 
@@ -141,7 +146,8 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         }
         if (files.size() > 1)
             writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name);
-        const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)));
+        const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)),
+                                                       arguments.Strict);
         if (!listing) {
             worst = std::max(worst, int(csCompileFailed));
             continue;

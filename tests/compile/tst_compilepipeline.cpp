@@ -158,6 +158,7 @@ void TestCompilePipeline::listingMatchesToolsRunByHand()
     state.SetOutputText(QStringLiteral("earlier listing"));
     state.Errors().ApplyLines({QStringLiteral("lines of the compile before")}, false);
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
 
     const TCompileRun run = RunCompile(pipeline, state);
     QVERIFY(run.ended);
@@ -195,6 +196,7 @@ void TestCompilePipeline::errorGate()
     state.SetSourceText(input);
     state.SetOutputText(QStringLiteral("023FE074 012FFF11\r\nE0000000 00000000\r\n023FE074 E3520003"));
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
 
     const TCompileRun run = RunCompile(pipeline, state);
     QVERIFY(run.ended);
@@ -299,6 +301,7 @@ void TestCompilePipeline::stagingFailures()
     TPlainWindowState state;
     state.SetSourceText(QStringLiteral("mov r0, r1"));
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
     // A first compile makes the work directory.
     QVERIFY(RunCompile(pipeline, state).ended);
     const QString listing = state.OutputText();
