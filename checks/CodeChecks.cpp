@@ -104,8 +104,9 @@ std::string RelocationText(const TObjectRelocation& relocation, std::span<const 
                    + ", which is not defined, needs a linker, and none runs: it would branch to itself; define it "
                      "with .equ or .set, or load the address into a register and bx to it";
         return "the branch to " + name
-               + " is left for a linker, and none runs (the label is .global): it would branch to itself; drop "
-                 ".global, or load the address into a register and bx to it";
+               + " is left for a linker, and none runs (a .global label, or a switch between ARM and Thumb "
+                 "state): it would branch to itself; branch through a register instead (adr to the label, plus 1 "
+                 "for Thumb, then bx)";
     }
     if (relocation.Undefined)
         return name + " is not defined and no linker runs: the listing holds " + Hex(WordAt(code, relocation.Offset))
@@ -136,8 +137,6 @@ std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
     finding.Text = kArm7;
     if (SafeForErrors(reason))
         finding.Text += " (for the ARM7TDMI the assembler says: " + reason + ")";
-    if (!SafeForErrors(finding.File))
-        return std::nullopt;
     return finding;
 }
 
@@ -275,6 +274,12 @@ TCodeCheckReport CheckCode(const std::string& objectPath, const std::vector<std:
                < std::make_tuple(b.File != sourceName, b.File, b.Line);
     });
     for (TCodeFinding& finding : placed) {
+        // A file whose name would close the error gate is not named; the
+        // finding then stands for the whole source.
+        if (!SafeForErrors(finding.File)) {
+            finding.File = sourceName;
+            finding.Line = 0;
+        }
         const bool repeated = std::any_of(report.Findings.begin(), report.Findings.end(), [&](const TCodeFinding& kept) {
             return kept.File == finding.File && kept.Line == finding.Line
                    && (kept.Text == finding.Text || (kept.Text.rfind(kArm7, 0) == 0 && finding.Text.rfind(kArm7, 0) == 0));

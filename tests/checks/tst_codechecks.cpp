@@ -102,6 +102,7 @@ private slots:
     void soundCodes();
     void thumbEntry_data();
     void thumbEntry();
+    void includedFileIsNamed_data();
     void includedFileIsNamed();
     void unreadableObjectGivesNothing();
     void findingLineForm();
@@ -132,6 +133,8 @@ void TestCodeChecks::badCodes_data()
     QTest::newRow("bl to an undefined label") << "bl helper\nbx lr" << csNitroHax << 1 << "`helper'";
     QTest::newRow("bl to a .global label") << ".global sub\nbl sub\nbx lr\nsub: bx lr" << csArdsStandard << 2
                                            << ".global";
+    QTest::newRow("bl from ARM to a Thumb function") << "push {lr}\nbl tf\npop {pc}\n.thumb\n.thumb_func\ntf: bx lr"
+                                                     << csArdsStandard << 2 << "switch between ARM and Thumb";
     QTest::newRow("symbol named like the error marker")
         << "ldr r0, =ErrorCount\nbx lr" << csArdsStandard << 1 << "a symbol is not defined";
 
@@ -261,9 +264,22 @@ void TestCodeChecks::thumbEntry()
     QVERIFY(arm.lines.isEmpty());
 }
 
+void TestCodeChecks::includedFileIsNamed_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("named with its line") << "parts.s" << true;
+    // Naming it would close the error gate: the finding stands for the source.
+    QTest::newRow("name holding the error marker") << "ErrorParts.s" << false;
+}
+
 void TestCodeChecks::includedFileIsNamed()
 {
-    const QString included = m_bench->Path(QStringLiteral("parts.s"));
+    QFETCH(QString, fileName);
+    QFETCH(bool, named);
+
+    const QString included = m_bench->Path(fileName);
     QFile file(included);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("mov r3, #7\n.word elsewhere\n");
@@ -272,8 +288,10 @@ void TestCodeChecks::includedFileIsNamed()
     const TChecked checked = m_bench->Check(QStringLiteral(".include \"%1\"\nbx lr").arg(included), csArdsStandard);
     QVERIFY(checked.assembled);
     QCOMPARE(checked.lines.size(), 1);
-    QVERIFY2(checked.lines[0].startsWith(included + QStringLiteral(":2: warning: `elsewhere'")),
-             qPrintable(checked.lines[0]));
+    const QString start = named ? included + QStringLiteral(":2: warning: `elsewhere'")
+                                : QStringLiteral("src.s: warning: `elsewhere'");
+    QVERIFY2(checked.lines[0].startsWith(start), qPrintable(checked.lines[0]));
+    QVERIFY(!checked.lines[0].contains(QLatin1String("Error")));
 }
 
 void TestCodeChecks::unreadableObjectGivesNothing()

@@ -234,7 +234,7 @@ void TestCli::severalFiles_data()
     QTest::addColumn<int>("exitCode");
 
     const QByteArray good = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard);
-    const QByteArray alsoGood = ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\n"), csArdsStandard);
+    const QByteArray alsoGood = ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\nbx lr\n"), csArdsStandard);
     const QByteArray goodRaw = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard, true);
 
     QTest::newRow("two listings") << QStringList{"good.s", "also good.s"} << QByteArray()
