@@ -1,7 +1,10 @@
 // What the code checks cost a compile: a four-instruction code compiled from
 // ConvertClick until Compile is enabled again, with the checks and without
-// them, in one run (target: at most 1.15 times as long with them). The
-// ratio is printed at the end. Wall-clock time: the children's time is the point.
+// them, in one run (target: at most 1.15 times as long with them). The two
+// compiles run in pairs, in turns first, each timed on its own, so that the
+// load of a shared machine, which comes and goes, falls on both alike.
+// Counters: without_ms and with_ms (means per compile) and ratio.
+// Wall-clock time: the children's time is the point.
 
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/PlainWindowState.h"
@@ -9,17 +12,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
-#include <cstdio>
 #include <exception>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace {
 
 const QString kSnippet = QStringLiteral("ldr r0, =0x023FE074\nmov r1, #1\nstr r1, [r0]\nbx lr");
 
+// One compile to its end; false when it failed or the checks warned.
 bool Compile(TCompilePipeline& pipeline, TPlainWindowState& state)
 {
     state.SetOutputText(QString());
@@ -28,81 +29,62 @@ bool Compile(TCompilePipeline& pipeline, TPlainWindowState& state)
     } catch (const std::exception&) {
         return false;
     }
-    return state.Messages().isEmpty() && !state.OutputText().isEmpty();
+    return state.Messages().isEmpty() && !state.OutputText().isEmpty() && state.Errors().Lines().isEmpty();
 }
 
-void CompileSnippet(benchmark::State& state, bool checks)
-{
-    TPlainWindowState window;
-    window.SetSourceText(kSnippet);
-    TCompilePipeline pipeline(window);
-    pipeline.SetCodeChecksEnabled(checks);
-    if (!Compile(pipeline, window)) {  // makes the work directory
-        state.SkipWithError("the compile failed");
-        return;
+struct TTimedPipeline {
+    TPlainWindowState Window;
+    TCompilePipeline Pipeline{Window};
+    double TotalNs = 0;
+
+    bool TimedCompile()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const bool compiled = Compile(Pipeline, Window);
+        TotalNs += static_cast<double>(timer.nsecsElapsed());
+        return compiled;
     }
-    for (auto _ : state) {
-        if (!Compile(pipeline, window) || window.Errors().Lines().size() != 0) {
+};
+
+void BM_CompileWithAndWithoutChecks(benchmark::State& state)
+{
+    TTimedPipeline without;
+    TTimedPipeline with;
+    without.Pipeline.SetCodeChecksEnabled(false);
+    for (TTimedPipeline* timed : {&without, &with}) {
+        timed->Window.SetSourceText(kSnippet);
+        if (!Compile(timed->Pipeline, timed->Window)) {  // makes the work directory
             state.SkipWithError("the compile failed or warned");
-            break;
+            return;
         }
     }
-}
-
-void BM_CompileWithoutChecks(benchmark::State& state)
-{
-    CompileSnippet(state, false);
-}
-
-void BM_CompileWithChecks(benchmark::State& state)
-{
-    CompileSnippet(state, true);
-}
-
-// Repetitions run interleaved (see main), so that the load of a shared
-// machine falls on both alike.
-BENCHMARK(BM_CompileWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->Repetitions(3);
-BENCHMARK(BM_CompileWithChecks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->Repetitions(3);
-
-// Keeps the median of each benchmark and prints their ratio after the table.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+    bool withFirst = false;
+    for (auto _ : state) {
+        TTimedPipeline& first = withFirst ? with : without;
+        TTimedPipeline& second = withFirst ? without : with;
+        if (!first.TimedCompile() || !second.TimedCompile()) {
+            state.SkipWithError("the compile failed or warned");
+            return;
+        }
+        withFirst = !withFirst;
     }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto without = m_medians.find("BM_CompileWithoutChecks");
-        const auto with = m_medians.find("BM_CompileWithChecks");
-        if (without != m_medians.end() && with != m_medians.end() && without->second > 0)
-            std::printf("checks_ratio (median with / median without): %.3f (target <= 1.15)\n",
-                        with->second / without->second);
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-};
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["without_ms"] = without.TotalNs / runs / 1e6;
+    state.counters["with_ms"] = with.TotalNs / runs / 1e6;
+    state.counters["ratio"] = without.TotalNs > 0 ? with.TotalNs / without.TotalNs : 0;
+}
+BENCHMARK(BM_CompileWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleaving);
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -63,6 +63,32 @@ std::uint32_t CoreRegisterBit(unsigned reg)
 
 constexpr std::uint32_t kPcBit = 1u << 15;
 
+// The instruction kinds of ARMv4T (ARM and Thumb state), as Capstone names
+// them. Later architectures' instructions (blx, clz, ldrd, movw, pld, rev,
+// ldrex, hints, barriers, ...) have kinds of their own.
+bool IsArmV4tKind(unsigned id)
+{
+    switch (id) {
+    case ARM_INS_ADC: case ARM_INS_ADD: case ARM_INS_ADR: case ARM_INS_AND: case ARM_INS_ASR:
+    case ARM_INS_B: case ARM_INS_BIC: case ARM_INS_BL: case ARM_INS_BX:
+    case ARM_INS_CDP: case ARM_INS_CMN: case ARM_INS_CMP: case ARM_INS_EOR:
+    case ARM_INS_LDC: case ARM_INS_LDCL: case ARM_INS_LDM: case ARM_INS_LDMDA: case ARM_INS_LDMDB:
+    case ARM_INS_LDMIB: case ARM_INS_LDR: case ARM_INS_LDRB: case ARM_INS_LDRBT: case ARM_INS_LDRH:
+    case ARM_INS_LDRSB: case ARM_INS_LDRSH: case ARM_INS_LDRT: case ARM_INS_LSL: case ARM_INS_LSR:
+    case ARM_INS_MCR: case ARM_INS_MLA: case ARM_INS_MOV: case ARM_INS_MRC: case ARM_INS_MRS:
+    case ARM_INS_MSR: case ARM_INS_MUL: case ARM_INS_MVN: case ARM_INS_ORR: case ARM_INS_POP:
+    case ARM_INS_PUSH: case ARM_INS_ROR: case ARM_INS_RRX: case ARM_INS_RSB: case ARM_INS_RSC:
+    case ARM_INS_SBC: case ARM_INS_SMLAL: case ARM_INS_SMULL: case ARM_INS_STC: case ARM_INS_STCL:
+    case ARM_INS_STM: case ARM_INS_STMDA: case ARM_INS_STMDB: case ARM_INS_STMIB: case ARM_INS_STR:
+    case ARM_INS_STRB: case ARM_INS_STRBT: case ARM_INS_STRH: case ARM_INS_STRT: case ARM_INS_SUB:
+    case ARM_INS_SVC: case ARM_INS_SWP: case ARM_INS_SWPB: case ARM_INS_TEQ: case ARM_INS_TST:
+    case ARM_INS_UMLAL: case ARM_INS_UMULL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::uint32_t ListedRegisters(const cs_arm& arm, std::uint8_t first)
 {
     std::uint32_t bits = 0;
@@ -95,6 +121,7 @@ void Describe(csh handle, const cs_insn& insn, bool thumb, TArmInstruction& out)
     // The ARM7TDMI's Thumb has one 32-bit form, the BL pair; BLX in either
     // state is ARMv5.
     out.BeyondArmV4t = insn.id == ARM_INS_BLX || (thumb && insn.size == 4 && insn.id != ARM_INS_BL);
+    out.ArmV4tKind = IsArmV4tKind(insn.id) && !out.BeyondArmV4t;
 
     if (insn.id == ARM_INS_NOP)
         out.Padding = true;

@@ -19,6 +19,9 @@ struct TArmInstruction {
     bool EndsCode = false;      // unconditional return or branch: control never falls through
     bool Padding = false;       // a no-op the assembler also uses to fill alignment gaps
     bool BeyondArmV4t = false;  // an encoding the ARM7TDMI does not have (Thumb-2, BLX)
+    // An instruction of the ARM7TDMI's own set by its kind. Anything else may
+    // be a later architecture's and is worth asking the assembler about.
+    bool ArmV4tKind = false;
     std::uint32_t WrittenCoreRegisters = 0;  // bit n: rn is written
     std::uint32_t SavedRegisters = 0;        // bit n: rn pushed on the stack (push, stmdb sp!)
     std::uint32_t RestoredRegisters = 0;     // bit n: rn popped off the stack (pop, ldmia sp!)

@@ -162,8 +162,8 @@ std::string FindingLine(const TCodeFinding& finding)
     return finding.File + ":" + std::to_string(finding.Line) + ": warning: " + finding.Text;
 }
 
-TCodeCheckReport CheckCode(const std::string& objectPath, const std::vector<std::string>& arm7Messages,
-                           TCodeStyle style, const std::string& sourceName, const TLineInfoAssembly& lineInfo)
+TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo)
 {
     TCodeCheckReport report;
     const std::optional<TArmObject> object = ReadArmObject(objectPath);
@@ -171,12 +171,7 @@ TCodeCheckReport CheckCode(const std::string& objectPath, const std::vector<std:
         return report;
     const std::span<const std::uint8_t> code(object->Code);
 
-    // Lines named by the check-only assembly come first: they need nothing else.
     std::vector<TCodeFinding> placed;
-    for (const std::string& message : arm7Messages)
-        if (std::optional<TCodeFinding> finding = ArmV4tFinding(message))
-            placed.push_back(std::move(*finding));
-
     std::vector<TPending> pending;
 
     // Leftover relocations, undefined symbols and label addresses.
@@ -194,6 +189,17 @@ TCodeCheckReport CheckCode(const std::string& objectPath, const std::vector<std:
         instructions.insert(instructions.end(), std::make_move_iterator(decoded.begin()),
                             std::make_move_iterator(decoded.end()));
     }
+
+    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides, and
+    // names the line. A code of the ARM7TDMI's instruction kinds only needs
+    // no asking.
+    const bool askAssembler = std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
+        return !instruction.Decoded || !instruction.ArmV4tKind;
+    });
+    if (askAssembler && arm7)
+        for (const std::string& message : arm7())
+            if (std::optional<TCodeFinding> finding = ArmV4tFinding(message))
+                placed.push_back(std::move(*finding));
 
     // Encodings the ARM7TDMI lacks that the assembler chose by itself (ldr =
     // in Thumb state becomes movw) or that a label's state made (bl to Thumb

@@ -9,7 +9,8 @@
 //       ─ decode (Capstone) ─▶ findings at code offsets: leftover relocations,
 //         label addresses, non-ARMv4T encodings, no return at the end, Thumb
 //         entry, unsaved r4-r9 (Nitro Hax)
-//   check-only assembly for the ARM7TDMI ─ ArmV4tFindings ─▶ findings at lines
+//   an instruction not of the ARM7TDMI's kinds ─▶ the check-only assembly for
+//         the ARM7TDMI ─ its messages ─▶ findings at lines
 //   offsets ─ TSourceLines (the same source assembled again with line
 //         information, only when some finding needs it) ─▶ lines
 //   ─▶ TCodeCheckReport: "src.s:N: warning: ..." lines, and the state in
@@ -51,10 +52,14 @@ struct TLineInfoFiles {
 // only when a finding must be placed on a line.
 using TLineInfoAssembly = std::function<std::optional<TLineInfoFiles>()>;
 
+// The same source assembled once more for the ARM7TDMI (-mcpu=arm7tdmi), for
+// its messages only: the lines it printed. Called at most once, and only when
+// the code holds an instruction of a kind the ARM7TDMI lacks or that may be a
+// later architecture's form; the assembler is the authority on which it is.
+using TArm7Assembly = std::function<std::vector<std::string>()>;
+
 // Checks the object `objectPath` (the compile's s.o) for the code style
-// `style`. `arm7Messages` are the lines that the check-only assembly of the
-// same source with -mcpu=arm7tdmi printed. `sourceName` is the name the
-// assembler gives the compile's source ("src.s"). An object that cannot be read
-// gives no finding.
-TCodeCheckReport CheckCode(const std::string& objectPath, const std::vector<std::string>& arm7Messages,
-                           TCodeStyle style, const std::string& sourceName, const TLineInfoAssembly& lineInfo);
+// `style`. `sourceName` is the name the assembler gives the compile's source
+// ("src.s"). An object that cannot be read gives no finding.
+TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -16,77 +17,69 @@ const QString kArm7Object = QStringLiteral("arm7.o");
 const QString kLinesObject = QStringLiteral("lines.o");
 const QString kLinesListing = QStringLiteral("lines.lst");
 
-}  // namespace
-
-TCodeCheckRun::TCodeCheckRun(TProgramCall assembly, QString workDirectory)
-    : m_assembly(std::move(assembly))
-    , m_workDirectory(std::move(workDirectory))
-{
-    // The messages are all that is wanted of it, in one stream.
-    m_arm7.setProcessChannelMode(QProcess::MergedChannels);
-    Start(m_arm7, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object);
-}
-
-TCodeCheckRun::~TCodeCheckRun()
-{
-    if (m_arm7.state() != QProcess::NotRunning) {
-        m_arm7.kill();
-        m_arm7.waitForFinished();
-    }
-    const QDir work(m_workDirectory);
-    for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
-        QFile::remove(work.filePath(name));
-}
-
-void TCodeCheckRun::Start(QProcess& process, const QStringList& options, const QString& objectFile) const
+// The compile's assembler call with `options` put first and its object sent
+// to `objectFile`; run to its end with the window kept responsive, as while
+// objcopy runs. Returns what it printed, or nothing when it failed.
+std::optional<QByteArray> Assemble(const TProgramCall& assembly, const QString& workDirectory,
+                                   const QStringList& options, const QString& objectFile)
 {
     QStringList arguments = options;
-    for (qsizetype i = 0; i < m_assembly.Arguments.size(); ++i) {
-        arguments.append(m_assembly.Arguments.at(i));
-        if (m_assembly.Arguments.at(i) == QLatin1String("-o") && i + 1 < m_assembly.Arguments.size()) {
+    for (qsizetype i = 0; i < assembly.Arguments.size(); ++i) {
+        arguments.append(assembly.Arguments.at(i));
+        if (assembly.Arguments.at(i) == QLatin1String("-o") && i + 1 < assembly.Arguments.size()) {
             arguments.append(objectFile);
             ++i;
         }
     }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setWorkingDirectory(m_workDirectory);
-    process.start(m_assembly.Program, arguments);
-}
-
-void TCodeCheckRun::WaitFor(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    // The window stays responsive meanwhile, as it does while objcopy runs.
+    process.setWorkingDirectory(workDirectory);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    process.start(assembly.Program, arguments);
     if (process.state() != QProcess::NotRunning)
         loop.exec();
+    if (process.state() != QProcess::NotRunning) {  // an error other than its end
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return process.readAll();
 }
 
-TCodeCheckResult TCodeCheckRun::Finish(const QString& objectFile, TCodeStyle style)
-{
-    WaitFor(m_arm7);
-    std::vector<std::string> messages;
-    for (const QByteArray& line : m_arm7.readAll().split('\n'))
-        messages.push_back(line.trimmed().toStdString());
+}  // namespace
 
-    const QDir work(m_workDirectory);
+TCodeCheckResult RunCodeChecks(const TProgramCall& assembly, const QString& workDirectory, const QString& objectFile,
+                               TCodeStyle style)
+{
+    const QDir work(workDirectory);
+    const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
+
+    const TArm7Assembly arm7 = [&]() {
+        std::vector<std::string> messages;
+        if (const std::optional<QByteArray> printed =
+                Assemble(assembly, workDirectory, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object))
+            for (const QByteArray& line : printed->split('\n'))
+                messages.push_back(line.trimmed().toStdString());
+        return messages;
+    };
     const TLineInfoAssembly lineInfo = [&]() -> std::optional<TLineInfoFiles> {
-        QProcess lines;
-        lines.setStandardOutputFile(QProcess::nullDevice());
-        lines.setStandardErrorFile(QProcess::nullDevice());
-        Start(lines, {QStringLiteral("-g"), QStringLiteral("-aln=") + kLinesListing}, kLinesObject);
-        WaitFor(lines);
-        if (lines.exitStatus() != QProcess::NormalExit || lines.exitCode() != 0)
+        const std::optional<QByteArray> printed = Assemble(
+            assembly, workDirectory, {QStringLiteral("-g"), QStringLiteral("-aln=") + kLinesListing}, kLinesObject);
+        if (!printed || !QFile::exists(work.filePath(kLinesObject)))
             return std::nullopt;
-        return TLineInfoFiles{QFile::encodeName(work.filePath(kLinesObject)).toStdString(),
-                              QFile::encodeName(work.filePath(kLinesListing)).toStdString()};
+        return TLineInfoFiles{path(kLinesObject), path(kLinesListing)};
     };
 
-    const TCodeCheckReport report = CheckCode(QFile::encodeName(objectFile).toStdString(), messages, style,
-                                              kSourceName.toStdString(), lineInfo);
+    const TCodeCheckReport report =
+        CheckCode(QFile::encodeName(objectFile).toStdString(), style, kSourceName.toStdString(), arm7, lineInfo);
+    for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
+        QFile::remove(work.filePath(name));
+
     TCodeCheckResult result;
     result.Entry = report.Entry;
     for (const TCodeFinding& finding : report.Findings)

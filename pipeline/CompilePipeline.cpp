@@ -80,7 +80,6 @@ TCompilePipeline::~TCompilePipeline()
     // The assembler runs inside the work directory: stop it before the
     // directory goes.
     m_dosCommand.reset();
-    m_codeChecks.reset();
     m_workDir.reset();
 }
 
@@ -167,8 +166,6 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
-        if (m_codeChecksEnabled)
-            m_codeChecks = std::make_unique<TCodeCheckRun>(ResolveCommandLine(capture.CommandLine, work->path()), work->path());
     } catch (const std::exception&) {
         QFile::remove(work->filePath(kObjcopyFile));
         QFile::remove(work->filePath(kAssemblerFile));
@@ -193,10 +190,11 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // The exit code tells nothing the missing image would not.
         RunAndWait(kObjcopyCommand, SW_HIDE, work.path());
         // The code checks read s.o before it goes; their lines join Errors with the listing.
-        const std::unique_ptr<TCodeCheckRun> checks = std::move(m_codeChecks);
-        const TCodeCheckResult checked =
-            checks ? checks->Finish(work.filePath(kObjectFile), m_window.SelectedCodeStyle()) : TCodeCheckResult();
         m_codeCheckFindings = 0;
+        const TCodeCheckResult checked =
+            m_codeChecksEnabled ? RunCodeChecks(ResolveCommandLine(kAssemblerCommand, work.path()), work.path(),
+                                                work.filePath(kObjectFile), m_window.SelectedCodeStyle())
+                                : TCodeCheckResult();
 
         for (const QString& name : {kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile})
             QFile::remove(work.filePath(name));

@@ -21,7 +21,6 @@
 
 class QDir;
 class QTemporaryDir;
-class TCodeCheckRun;
 class TDosCommand;
 class TToolResources;
 class TWindowState;
@@ -60,7 +59,6 @@ private:
     std::shared_ptr<const TToolResources> m_resources;
     std::unique_ptr<QTemporaryDir> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
-    std::unique_ptr<TCodeCheckRun> m_codeChecks;
     bool m_codeChecksEnabled = true;
     qsizetype m_codeCheckFindings = 0;
 };

@@ -21,6 +21,7 @@ constexpr int kHeadLines = 6;
 struct TChecked {
     bool assembled = false;
     TCodeCheckReport report;
+    int arm7Runs = 0;
     int lineInfoRuns = 0;
     QStringList lines;  // the findings as Errors shows them
 };
@@ -49,12 +50,16 @@ public:
         QFile::remove(Path(QStringLiteral("s.o")));
 
         checked.assembled = Run({QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")}).second == 0;
-        const QByteArray arm7 =
-            Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"), QStringLiteral("src.s")})
-                .first;
-        std::vector<std::string> messages;
-        for (const QByteArray& line : arm7.split('\n'))
-            messages.push_back(line.toStdString());
+        const TArm7Assembly arm7 = [&]() {
+            ++checked.arm7Runs;
+            const QByteArray printed =
+                Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"), QStringLiteral("src.s")})
+                    .first;
+            std::vector<std::string> messages;
+            for (const QByteArray& line : printed.split('\n'))
+                messages.push_back(line.toStdString());
+            return messages;
+        };
 
         const TLineInfoAssembly lineInfo = [&]() -> std::optional<TLineInfoFiles> {
             ++checked.lineInfoRuns;
@@ -66,7 +71,7 @@ public:
             return TLineInfoFiles{Path(QStringLiteral("lines.o")).toStdString(),
                                   Path(QStringLiteral("lines.lst")).toStdString()};
         };
-        checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), messages, style, "src.s", lineInfo);
+        checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), style, "src.s", arm7, lineInfo);
         for (const TCodeFinding& finding : checked.report.Findings)
             checked.lines << QString::fromStdString(FindingLine(finding));
         return checked;
@@ -149,6 +154,9 @@ void TestCodeChecks::badCodes_data()
     QTest::newRow("blx register") << "mov r0, #1\nblx r0\nbx lr" << csArdsStandard << 2 << "blx r0";
     QTest::newRow("clz") << "clz r0, r1\nbx lr" << csTrainerToolkit << 1 << "clz";
     QTest::newRow("ldrd") << "ldrd r0, [r2]\nbx lr" << csAnimalCrossing << 1 << "ARMv4T";
+    QTest::newRow("pld") << "mov r0, #0\npld [r0]\nbx lr" << csArdsStandard << 2 << "pld";
+    QTest::newRow("rev") << "rev r0, r1\nbx lr" << csArdsStandard << 1 << "rev";
+    QTest::newRow("Thumb blx") << "add r0, pc, #1\nbx r0\n.thumb\nblx r1\nbx lr" << csArdsStandard << 4 << "blx r1";
     QTest::newRow("Thumb ldr = made movw") << ".thumb\nmov r1, #0\nldr r0, =0x1234\nbx lr" << csNitroHax << 3
                                            << "movw r0, #0x1234";
 
@@ -217,6 +225,11 @@ void TestCodeChecks::soundCodes_data()
         {"ARM7 constant through a literal", "ldr r0, =0x1234\nbx lr"},
         {"Thumb part with its own pool", "add r0, pc, #1\nbx r0\n.thumb\nldr r1, =0x023FE074\nstrh r2, [r1]\nbx lr\n.align 2"},
         {"symbol by .equ", ".equ target, 0x02001000\nldr r0, =target\nbx lr"},
+        {"more ARMv4T kinds", "mrs r0, cpsr\nmsr cpsr_c, r0\nswp r1, r2, [r3]\nmcr p15, 0, r0, c7, c10, 4\n"
+                              "mrc p15, 0, r0, c1, c0, 0\nrsc r0, r1, r2\nteq r0, #1\nldmib r0, {r1, r2}\n"
+                              "ldrbt r0, [r1]\nmvn r0, #0\nsvc #0\nmov r0, r1, lsl #2\nbx lr"},
+        {"Thumb kinds", "add r0, pc, #1\nbx r0\n.thumb\nlsl r0, r1, #2\nneg r2, r3\nmul r0, r1\n"
+                        "ldrsh r0, [r1, r2]\nadd sp, #8\nbl sub\npop {r0}\nbx r0\nsub: bx lr"},
         {"empty code", ""},
     };
     for (const auto& [name, source] : codes) {
@@ -234,7 +247,8 @@ void TestCodeChecks::soundCodes()
     QVERIFY(checked.assembled);
     QVERIFY2(checked.lines.isEmpty(), qPrintable(checked.lines.join(u'\n')));
     QCOMPARE(checked.report.Entry, ceArm);
-    // A sound code costs no assembly for line information.
+    // A sound code costs no further assembly.
+    QCOMPARE(checked.arm7Runs, 0);
     QCOMPARE(checked.lineInfoRuns, 0);
 }
 
@@ -296,10 +310,14 @@ void TestCodeChecks::includedFileIsNamed()
 
 void TestCodeChecks::unreadableObjectGivesNothing()
 {
-    int lineInfoRuns = 0;
+    int lineInfoRuns = 0;  // of either assembly
     const TLineInfoAssembly lineInfo = [&]() -> std::optional<TLineInfoFiles> {
         ++lineInfoRuns;
         return std::nullopt;
+    };
+    const TArm7Assembly arm7 = [&]() {
+        ++lineInfoRuns;
+        return std::vector<std::string>();
     };
     const QString notElf = m_bench->Path(QStringLiteral("not-an-object.o"));
     QFile file(notElf);
@@ -308,7 +326,7 @@ void TestCodeChecks::unreadableObjectGivesNothing()
     file.close();
 
     for (const QString& path : {notElf, m_bench->Path(QStringLiteral("missing.o"))}) {
-        const TCodeCheckReport report = CheckCode(path.toStdString(), {}, csArdsStandard, "src.s", lineInfo);
+        const TCodeCheckReport report = CheckCode(path.toStdString(), csArdsStandard, "src.s", arm7, lineInfo);
         QVERIFY(report.Findings.empty());
         QCOMPARE(report.Entry, ceArm);
     }
