@@ -190,9 +190,9 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
                             std::make_move_iterator(decoded.end()));
     }
 
-    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides, and
-    // names the line. A code of the ARM7TDMI's instruction kinds only needs
-    // no asking.
+    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides and
+    // names the line. A code made only of the ARM7TDMI's instruction kinds
+    // needs no asking, which keeps the checks from costing a process.
     const bool askAssembler = std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
         return !instruction.Decoded || !instruction.ArmV4tKind;
     });
@@ -202,8 +202,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
                 placed.push_back(std::move(*finding));
 
     // Encodings the ARM7TDMI lacks that the assembler chose by itself (ldr =
-    // in Thumb state becomes movw) or that a label's state made (bl to Thumb
-    // becomes blx): the check-only assembly does not see them.
+    // in Thumb state becomes movw or mov.w): the check-only assembly, which
+    // chooses for the ARM7TDMI, does not see them.
     for (const TArmInstruction& instruction : instructions)
         if (instruction.Decoded && instruction.BeyondArmV4t)
             pending.push_back({instruction.Offset, false,
