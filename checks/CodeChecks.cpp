@@ -98,7 +98,7 @@ std::string RelocationText(const TObjectRelocation& relocation, std::span<const 
             return "the branch to " + Hex(relocation.SymbolValue)
                    + " needs a linker, and none runs: it would branch to itself; load the address into a register "
                      "and bx to it (ldr r12, =" + Hex(relocation.SymbolValue)
-                   + " then bx r12, with mov lr, pc before the bx for a call), or mov pc to it";
+                   + " / bx r12, with mov lr, pc before the bx for a call)";
         if (relocation.Undefined)
             return "the branch to " + name
                    + ", which is not defined, needs a linker, and none runs: it would branch to itself; define it "
@@ -174,20 +174,31 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     std::vector<TCodeFinding> placed;
     std::vector<TPending> pending;
 
-    // Leftover relocations, undefined symbols and label addresses.
-    for (const TObjectRelocation& relocation : object->Relocations) {
-        if (relocation.Type == R_ARM_V4BX)
-            continue;
-        const TCodeRegion* region = RegionAt(object->Regions, relocation.Offset);
-        const bool data = !region || region->Kind == TCodeRegion::rkData;
-        pending.push_back({relocation.Offset, data, RelocationText(relocation, code, data)});
-    }
-
     std::vector<TArmInstruction> instructions;
     for (const TCodeRegion& region : object->Regions) {
         std::vector<TArmInstruction> decoded = DecodeRegion(code, region);
         instructions.insert(instructions.end(), std::make_move_iterator(decoded.begin()),
                             std::make_move_iterator(decoded.end()));
+    }
+
+    // Leftover relocations, undefined symbols and label addresses. A literal
+    // pool word is named on the line of the ldr that loads it.
+    for (const TObjectRelocation& relocation : object->Relocations) {
+        if (relocation.Type == R_ARM_V4BX)
+            continue;
+        const TCodeRegion* region = RegionAt(object->Regions, relocation.Offset);
+        const bool data = !region || region->Kind == TCodeRegion::rkData;
+        TPending finding{relocation.Offset, data, RelocationText(relocation, code, data)};
+        if (data) {
+            const auto loader = std::find_if(instructions.begin(), instructions.end(), [&](const TArmInstruction& instruction) {
+                return instruction.LoadsLiteral && instruction.LiteralOffset == relocation.Offset;
+            });
+            if (loader != instructions.end()) {
+                finding.Offset = loader->Offset;
+                finding.Data = false;
+            }
+        }
+        pending.push_back(std::move(finding));
     }
 
     // Not an ARM7 instruction: the assembler for the ARM7TDMI decides and
@@ -260,7 +271,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     if (!pending.empty()) {
         std::unique_ptr<TSourceLines> lines;
         if (lineInfo)
-            if (const std::optional<TLineInfoFiles> files = lineInfo())
+            if (const std::optional<TLineInfoFiles> files = lineInfo(std::any_of(
+                    pending.begin(), pending.end(), [](const TPending& finding) { return finding.Data; })))
                 lines = std::make_unique<TSourceLines>(files->Object, files->Listing, sourceName);
         for (TPending& finding : pending) {
             std::optional<TSourcePlace> place;

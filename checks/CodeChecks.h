@@ -42,15 +42,17 @@ struct TCodeCheckReport {
     TCodeEntry Entry = ceArm;            // the state of the code's first instruction
 };
 
-// The same source assembled once more, with DWARF line information (-g) and a
-// listing (-aln=FILE), into an object whose code is byte for byte that of s.o.
+// The same source assembled once more, with DWARF line information (-g) and,
+// when asked for, a listing (-aln=FILE), into an object whose code is byte for
+// byte that of s.o. The listing places data words (.word) on their lines; it
+// costs the assembler more than the line information does.
 struct TLineInfoFiles {
     std::string Object;
-    std::string Listing;
+    std::string Listing;  // empty when not asked for
 };
 // Makes those files, or gives nothing when it cannot. Called at most once, and
 // only when a finding must be placed on a line.
-using TLineInfoAssembly = std::function<std::optional<TLineInfoFiles>()>;
+using TLineInfoAssembly = std::function<std::optional<TLineInfoFiles>(bool withListing)>;
 
 // The same source assembled once more for the ARM7TDMI (-mcpu=arm7tdmi), for
 // its messages only: the lines it printed. Called at most once, and only when

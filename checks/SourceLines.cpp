@@ -85,6 +85,8 @@ TSourceLines::TSourceLines(const std::string& object, const std::string& listing
     }
     std::stable_sort(m_rows.begin(), m_rows.end(), [](const TRow& a, const TRow& b) { return a.Address < b.Address; });
 
+    if (listing.empty())
+        return;
     std::ifstream stream(listing);
     std::string text;
     while (std::getline(stream, text)) {

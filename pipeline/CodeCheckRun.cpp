@@ -67,12 +67,14 @@ TCodeCheckResult RunCodeChecks(const TProgramCall& assembly, const QString& work
                 messages.push_back(line.trimmed().toStdString());
         return messages;
     };
-    const TLineInfoAssembly lineInfo = [&]() -> std::optional<TLineInfoFiles> {
-        const std::optional<QByteArray> printed = Assemble(
-            assembly, workDirectory, {QStringLiteral("-g"), QStringLiteral("-aln=") + kLinesListing}, kLinesObject);
+    const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
+        QStringList options{QStringLiteral("-g")};
+        if (withListing)
+            options.append(QStringLiteral("-aln=") + kLinesListing);
+        const std::optional<QByteArray> printed = Assemble(assembly, workDirectory, options, kLinesObject);
         if (!printed || !QFile::exists(work.filePath(kLinesObject)))
             return std::nullopt;
-        return TLineInfoFiles{path(kLinesObject), path(kLinesListing)};
+        return TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()};
     };
 
     const TCodeCheckReport report =

@@ -61,15 +61,16 @@ public:
             return messages;
         };
 
-        const TLineInfoAssembly lineInfo = [&]() -> std::optional<TLineInfoFiles> {
+        const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
             ++checked.lineInfoRuns;
-            if (Run({QStringLiteral("-g"), QStringLiteral("-aln=lines.lst"), QStringLiteral("-o"),
-                     QStringLiteral("lines.o"), QStringLiteral("src.s")})
-                    .second
-                != 0)
+            QFile::remove(Path(QStringLiteral("lines.lst")));
+            QStringList arguments{QStringLiteral("-g"), QStringLiteral("-o"), QStringLiteral("lines.o"), QStringLiteral("src.s")};
+            if (withListing)
+                arguments.prepend(QStringLiteral("-aln=lines.lst"));
+            if (Run(arguments).second != 0)
                 return std::nullopt;
             return TLineInfoFiles{Path(QStringLiteral("lines.o")).toStdString(),
-                                  Path(QStringLiteral("lines.lst")).toStdString()};
+                                  withListing ? Path(QStringLiteral("lines.lst")).toStdString() : std::string()};
         };
         checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), style, "src.s", arm7, lineInfo);
         for (const TCodeFinding& finding : checked.report.Findings)
@@ -311,7 +312,7 @@ void TestCodeChecks::includedFileIsNamed()
 void TestCodeChecks::unreadableObjectGivesNothing()
 {
     int lineInfoRuns = 0;  // of either assembly
-    const TLineInfoAssembly lineInfo = [&]() -> std::optional<TLineInfoFiles> {
+    const TLineInfoAssembly lineInfo = [&](bool) -> std::optional<TLineInfoFiles> {
         ++lineInfoRuns;
         return std::nullopt;
     };
