@@ -4,6 +4,8 @@
 // compiles run in pairs, in turns first, each timed on its own, so that the
 // load of a shared machine, which comes and goes, falls on both alike.
 // Counters: without_ms and with_ms (means per compile) and ratio.
+// For comparison, the same for a code the checks warn about, which costs them
+// an assembly or two more (no target).
 // Wall-clock time: the children's time is the point.
 
 #include "pipeline/CompilePipeline.h"
@@ -19,8 +21,10 @@
 namespace {
 
 const QString kSnippet = QStringLiteral("ldr r0, =0x023FE074\nmov r1, #1\nstr r1, [r0]\nbx lr");
+// A branch to a game address and an ARMv5 instruction: both further assemblies run.
+const QString kWarnedSnippet = QStringLiteral("ldr r0, =0x023FE074\nclz r1, r0\nbl 0x02001000\nbx lr");
 
-// One compile to its end; false when it failed or the checks warned.
+// One compile to its end; false when it failed.
 bool Compile(TCompilePipeline& pipeline, TPlainWindowState& state)
 {
     state.SetOutputText(QString());
@@ -29,7 +33,7 @@ bool Compile(TCompilePipeline& pipeline, TPlainWindowState& state)
     } catch (const std::exception&) {
         return false;
     }
-    return state.Messages().isEmpty() && !state.OutputText().isEmpty() && state.Errors().Lines().isEmpty();
+    return state.Messages().isEmpty() && !state.OutputText().isEmpty();
 }
 
 struct TTimedPipeline {
@@ -47,15 +51,15 @@ struct TTimedPipeline {
     }
 };
 
-void BM_CompileWithAndWithoutChecks(benchmark::State& state)
+void CompileWithAndWithoutChecks(benchmark::State& state, const QString& source)
 {
     TTimedPipeline without;
     TTimedPipeline with;
     without.Pipeline.SetCodeChecksEnabled(false);
     for (TTimedPipeline* timed : {&without, &with}) {
-        timed->Window.SetSourceText(kSnippet);
+        timed->Window.SetSourceText(source);
         if (!Compile(timed->Pipeline, timed->Window)) {  // makes the work directory
-            state.SkipWithError("the compile failed or warned");
+            state.SkipWithError("the compile failed");
             return;
         }
     }
@@ -64,7 +68,7 @@ void BM_CompileWithAndWithoutChecks(benchmark::State& state)
         TTimedPipeline& first = withFirst ? with : without;
         TTimedPipeline& second = withFirst ? without : with;
         if (!first.TimedCompile() || !second.TimedCompile()) {
-            state.SkipWithError("the compile failed or warned");
+            state.SkipWithError("the compile failed");
             return;
         }
         withFirst = !withFirst;
@@ -73,8 +77,23 @@ void BM_CompileWithAndWithoutChecks(benchmark::State& state)
     state.counters["without_ms"] = without.TotalNs / runs / 1e6;
     state.counters["with_ms"] = with.TotalNs / runs / 1e6;
     state.counters["ratio"] = without.TotalNs > 0 ? with.TotalNs / without.TotalNs : 0;
+    // The checks must have run as meant: no finding, or some.
+    const bool warned = !with.Window.Errors().Lines().isEmpty();
+    if (warned != (source == kWarnedSnippet))
+        state.SkipWithError("the checks did not find what they should");
+}
+
+void BM_CompileWithAndWithoutChecks(benchmark::State& state)
+{
+    CompileWithAndWithoutChecks(state, kSnippet);
 }
 BENCHMARK(BM_CompileWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+
+void BM_WarnedCodeWithAndWithoutChecks(benchmark::State& state)
+{
+    CompileWithAndWithoutChecks(state, kWarnedSnippet);
+}
+BENCHMARK(BM_WarnedCodeWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
 
 }  // namespace
 
