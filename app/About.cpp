@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/DisplayFlush.h"
 #include "ui_About.h"
+#include "vendrel_version.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@ TForm2::TForm2(QWidget* parent, TAboutFades fades)
     , m_alpha([this] { m_wakeUp.Request(); }, m_fades.onAlphaSet)
 {
     ui->setupUi(this);
+    ui->Label2->setText(QStringLiteral("Version: " VENDREL_DISPLAY_VERSION));
     // Each label is one line just as wide as its text, wherever its font comes from.
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5})
         label->resize(label->sizeHint().width(), label->height());
@@ -82,7 +84,7 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 std::unique_ptr<fThread> TForm2::StartFadeThread()
 {
-    auto fade = std::make_unique<fThread>(m_alpha, [this] { m_wakeUp.Request(); });
+    auto fade = std::make_unique<fThread>(m_alpha, [this] { m_wakeUp.Request(); }, m_fades.stepPause);
     fade->Start(m_fades.launch);
     return fade;
 }

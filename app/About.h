@@ -24,6 +24,8 @@ struct TAboutFades {
     std::chrono::milliseconds closeLimit{10000};
     // Sees every alpha value the fades set, in order, on the fade thread.
     TFadeAlpha::TSetObserver onAlphaSet;
+    // What each fade does after each of its steps.
+    TFadeStepPause stepPause = PauseBetweenFadeSteps;
 };
 
 // The About window: version and credits. It is made for one showing: create

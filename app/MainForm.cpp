@@ -9,6 +9,7 @@
 #include "pipeline/DosCommand.h"
 
 #include "ui_main.h"
+#include "vendrel_version.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,6 +47,7 @@ TForm1::TForm1(QWidget* parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
     // Fixed size; a title bar with minimize and close but no maximize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -81,11 +83,6 @@ TForm1::~TForm1()
 void TForm1::ConvertClick(QObject* /*Sender*/)
 {
     m_pipeline->ConvertClick();
-}
-
-void TForm1::onterminatedDosCommand(QObject* Sender)
-{
-    m_pipeline->onterminatedDosCommand(Sender);
 }
 
 void TForm1::bClearClick(QObject* /*Sender*/)

@@ -27,8 +27,9 @@ public:
     ~TForm1() override;
 
     // Handlers; each ignores the control that raised the event.
+    // The completion step, onterminatedDosCommand, is the pipeline's own: it
+    // is the capture's end handler, and the window has nothing to add to it.
     void ConvertClick(QObject* Sender);
-    void onterminatedDosCommand(QObject* Sender);
     void bClearClick(QObject* Sender);
     void bCopyClick(QObject* Sender);
     void bAboutClick(QObject* Sender);

@@ -24,6 +24,11 @@ TFadeAlpha::TFadeAlpha(TShowRequest requestShow, TSetObserver observer)
 {
 }
 
+void PauseBetweenFadeSteps(const fThread& /*fade*/)
+{
+    std::this_thread::sleep_for(kStepPause);
+}
+
 void TFadeAlpha::Set(std::uint8_t value)
 {
     if (m_observer)
@@ -37,9 +42,10 @@ std::thread LaunchThread(std::function<void()> body)
     return std::thread(std::move(body));
 }
 
-fThread::fThread(TFadeAlpha& alpha, std::function<void()> onEnded)
+fThread::fThread(TFadeAlpha& alpha, std::function<void()> onEnded, TFadeStepPause pause)
     : m_alpha(alpha)
     , m_onEnded(std::move(onEnded))
+    , m_pause(std::move(pause))
 {
 }
 
@@ -88,7 +94,8 @@ void fThread::FadeIn()
         if (Terminated())
             return;
         m_alpha.Set(static_cast<std::uint8_t>(v));
-        std::this_thread::sleep_for(kStepPause);
+        if (m_pause)
+            m_pause(*this);
     }
 }
 
@@ -103,6 +110,7 @@ void fThread::FadeOut()
         if (Terminated())
             return;
         m_alpha.Set(static_cast<std::uint8_t>(v));
-        std::this_thread::sleep_for(kStepPause);
+        if (m_pause)
+            m_pause(*this);
     }
 }

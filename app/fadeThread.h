@@ -39,6 +39,16 @@ using TThreadLauncher = std::function<std::thread(std::function<void()> body)>;
 
 std::thread LaunchThread(std::function<void()> body);
 
+class fThread;
+
+// What a fade does after each step. The program pauses 2 ms, so that a fade of
+// 256 steps takes just over half a second; tests pass no pause, or one that
+// holds a fade at a chosen step until they let it go or the fade is asked to
+// stop.
+using TFadeStepPause = std::function<void(const fThread& fade)>;
+
+void PauseBetweenFadeSteps(const fThread& fade);
+
 // One fade of an About window. It is created suspended: nothing runs until
 // Start(). The alpha value it finds when it starts chooses the direction: 0
 // fades in, anything else fades out.
@@ -46,7 +56,7 @@ class fThread {
 public:
     // onEnded runs on the fade thread as its very last action; the window uses
     // it to learn that the fade is over.
-    fThread(TFadeAlpha& alpha, std::function<void()> onEnded);
+    fThread(TFadeAlpha& alpha, std::function<void()> onEnded, TFadeStepPause pause = PauseBetweenFadeSteps);
     // Asks the thread to stop and waits for it, so no fade outlives its owner.
     ~fThread();
 
@@ -73,6 +83,7 @@ private:
 
     TFadeAlpha& m_alpha;
     std::function<void()> m_onEnded;
+    TFadeStepPause m_pause;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_finished{false};
     std::thread m_thread;

@@ -1,14 +1,16 @@
 #pragma once
 
 // Probes for the About window's fades: a thread-safe record of the alpha
-// values set, and a thread launcher that counts, holds no thread beyond its
-// body, and fails on the launches it is told to.
+// values set, a thread launcher that counts, holds no thread beyond its body,
+// and fails on the launches it is told to, and a step pause that lets fades
+// run at full speed except where a test wants to catch one half way.
 
 #include "app/fadeThread.h"
 
 #include <QByteArray>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -102,4 +104,31 @@ private:
     std::atomic<int> m_attempts{0};
     std::atomic<int> m_launched{0};
     std::atomic<int> m_live{0};
+};
+
+// A step pause without any pause, which can hold the fades once a given number
+// of steps has been taken (counted over every fade that uses it) until the
+// test opens it again, or until the held fade is asked to stop.
+class TFadeGate {
+public:
+    void HoldAt(int steps) { m_holdAt.store(steps); }
+    void Open() { m_holdAt.store(kOpen); }
+
+    TFadeStepPause Pause()
+    {
+        return [this](const fThread& fade) {
+            const int step = ++m_steps;
+            while (!fade.Terminated()) {
+                const int holdAt = m_holdAt.load();
+                if (holdAt == kOpen || step < holdAt)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+    }
+
+private:
+    static constexpr int kOpen = -1;
+    std::atomic<int> m_steps{0};
+    std::atomic<int> m_holdAt{kOpen};
 };

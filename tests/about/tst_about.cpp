@@ -1,8 +1,10 @@
+#include "GuiTestBase.h"
 #include "FadeProbes.h"
 
 #include "app/About.h"
 #include "app/Application.h"
 #include "app/MessageBox.h"
+#include "vendrel_version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,15 +20,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// What one About window under test needs: a record of its alpha values and
-// a launcher that counts its threads.
+// What one About window under test needs: a record of its alpha values, a
+// launcher that counts its threads, and fades without pauses that the test
+// can hold half way.
 struct TRig {
     TAlphaRecord record;
     TLaunchProbe probe;
+    TFadeGate gate;
 
     TAboutFades Fades(std::chrono::milliseconds closeLimit = 10000ms)
     {
-        return TAboutFades{probe.Launcher(), closeLimit, record.Observer()};
+        return TAboutFades{probe.Launcher(), closeLimit, record.Observer(), gate.Pause()};
     }
 };
 
@@ -37,7 +41,7 @@ qint64 MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-class TestAbout : public QObject {
+class TestAbout : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -77,7 +81,6 @@ private:
     static void ShowAndWaitForFadeIn(TForm2& form, const TRig& rig);
 
     std::unique_ptr<QWidget> m_parent;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 namespace {
@@ -104,21 +107,20 @@ void TestAbout::initTestCase()
 
 void TestAbout::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     ShowParent();
 }
 
 void TestAbout::cleanup()
 {
     m_parent.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 void TestAbout::ShowParent()
 {
     m_parent = std::make_unique<QWidget>();
-    m_parent->setWindowTitle(QStringLiteral("Vendrel  v1.02"));
+    m_parent->setWindowTitle(QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
     m_parent->setGeometry(100, 120, 391, 410);
     m_parent->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
@@ -165,7 +167,7 @@ void TestAbout::labels_data()
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<QString>("text");
     QTest::newRow("Label1") << "Label1" << QPoint(40, 8) << "The Vendrel developers";
-    QTest::newRow("Label2") << "Label2" << QPoint(40, 27) << "Version: 1.02";
+    QTest::newRow("Label2") << "Label2" << QPoint(40, 27) << "Version: " VENDREL_DISPLAY_VERSION;
     QTest::newRow("Label3") << "Label3" << QPoint(176, 8) << "Special thanks:";
     QTest::newRow("Label4") << "Label4" << QPoint(176, 27) << "DS coders, binutils, Qt";
     QTest::newRow("Label5") << "Label5" << QPoint(60, 65) << "Copyright (C) 2026 The Vendrel developers";
@@ -278,6 +280,10 @@ void TestAbout::alphaSequences()
     TRig rig;
     if (firstThreadFails)
         rig.probe.failOn = {1};
+    // A close during the fade in comes while the fade in is held there.
+    const bool closeDuringFadeIn = closeAfter > 0 && closeAfter < 256;
+    if (closeDuringFadeIn)
+        rig.gate.HoldAt(closeAfter);
     TForm2 form(m_parent.get(), rig.Fades());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -288,6 +294,10 @@ void TestAbout::alphaSequences()
             QTRY_COMPARE(rig.probe.Live(), 0);
         QVERIFY(!form.close());
         QCOMPARE(form.CloseState(), TForm2::asClosePending);
+        if (closeDuringFadeIn) {
+            QCOMPARE(rig.record.Count(), qsizetype(closeAfter));
+            rig.gate.Open();
+        }
     }
 
     if (closes) {
@@ -309,16 +319,19 @@ void TestAbout::alphaSequences()
 void TestAbout::appliedOpacityFollowsTheFades()
 {
     TRig rig;
+    rig.gate.HoldAt(128);
     TForm2 form(m_parent.get(), rig.Fades());
     form.show();
 
     // The window shows the steps as they come, not only the ends.
     QTRY_VERIFY(form.windowOpacity() > 0.1 && form.windowOpacity() < 0.9);
+    rig.gate.HoldAt(256 + 128);
     QTRY_COMPARE(form.windowOpacity(), 1.0);
     QTRY_COMPARE(rig.probe.Live(), 0);
 
     QVERIFY(!form.close());
     QTRY_VERIFY(form.windowOpacity() > 0.1 && form.windowOpacity() < 0.9);
+    rig.gate.Open();
     QTRY_VERIFY(form.isHidden());
     QCOMPARE(form.windowOpacity(), 0.0);
 }
@@ -326,6 +339,7 @@ void TestAbout::appliedOpacityFollowsTheFades()
 void TestAbout::secondCloseRequestIsRefusedAndStartsNothing()
 {
     TRig rig;
+    rig.gate.HoldAt(256 + 6);
     TForm2 form(m_parent.get(), rig.Fades());
     ShowAndWaitForFadeIn(form, rig);
 
@@ -337,6 +351,7 @@ void TestAbout::secondCloseRequestIsRefusedAndStartsNothing()
         QCOMPARE(form.CloseState(), TForm2::asClosePending);
     }
     QCOMPARE(rig.probe.Attempts(), 2);
+    rig.gate.Open();
 
     QTRY_VERIFY_WITH_TIMEOUT(form.isHidden(), 5000);
     QCOMPARE(rig.probe.Attempts(), 2);
@@ -373,6 +388,9 @@ void TestAbout::closeLimit()
     QFETCH(bool, fadeOutCompletes);
 
     TRig rig;
+    // A fade out that outlasts the limit: held after a few steps.
+    if (!fadeOutCompletes)
+        rig.gate.HoldAt(256 + 10);
     TForm2 form(m_parent.get(), rig.Fades(std::chrono::milliseconds(limit)));
     ShowAndWaitForFadeIn(form, rig);
 
@@ -467,9 +485,12 @@ void TestAbout::reopeningStartsAgainFromZero()
 {
     for (int opening = 1; opening <= 2; ++opening) {
         TRig rig;
+        rig.gate.HoldAt(1);  // the new window's fade in, held after its first step
         auto form = std::make_unique<TForm2>(m_parent.get(), rig.Fades());
+        QTRY_COMPARE(rig.record.Count(), qsizetype(1));
         QCOMPARE(int(form->AlphaValue()), 0);
         QCOMPARE(form->windowOpacity(), 0.0);
+        rig.gate.Open();
         ShowAndWaitForFadeIn(*form, rig);
         QVERIFY(!form->close());
         QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 5000);
@@ -495,6 +516,9 @@ void TestAbout::noFadeThreadOutlivesItsWindow()
     QFETCH(int, destroyAfter);
 
     TRig rig;
+    // The fades are held where the window is destroyed, so that they still run.
+    if (destroyAfter >= 0)
+        rig.gate.HoldAt(destroyAfter);
     auto form = std::make_unique<TForm2>(m_parent.get(), rig.Fades());
     form->show();
     if (closeAfter >= 0) {
@@ -526,8 +550,11 @@ void TestAbout::parentTakesNoInputWhileOpen()
     QWindow* parentWindow = m_parent->windowHandle();
     const QPoint onButton = button->geometry().center();
 
-    // Exactly what the main window's About button does, with the real fades.
-    TForm2 form(m_parent.get());
+    // What the main window's About button does; the fades run without pauses
+    // (how long they take is checked with the fade threads themselves).
+    TAboutFades fades;
+    fades.stepPause = {};
+    TForm2 form(m_parent.get(), fades);
     QWidget* modal = nullptr;
     bool wasModal = false;
     bool closeRefused = false;
@@ -538,28 +565,20 @@ void TestAbout::parentTakesNoInputWhileOpen()
         QTest::keyClick(parentWindow, Qt::Key_Space);
         closeRefused = !form.close();
     });
-    const auto opened = std::chrono::steady_clock::now();
     form.exec();
-    const qint64 took = MillisecondsSince(opened);
 
     QCOMPARE(modal, &form);
     QVERIFY(wasModal);
     QCOMPARE(clicks.count(), 0);
     QVERIFY(closeRefused);
     QVERIFY(form.isHidden());
-    // Fade in, wait for it, fade out: two fades of at least 512 ms each.
-    QVERIFY2(took >= 1024, QByteArray::number(took));
+    QCOMPARE(int(form.AlphaValue()), 0);  // it closed once its fade out had ended
 
     // Once it has closed the same click reaches the button.
     QTest::mouseClick(parentWindow, Qt::LeftButton, {}, onButton);
     QCOMPARE(clicks.count(), 1);
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestAbout test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestAbout)
 
 #include "tst_about.moc"

@@ -103,6 +103,8 @@ private slots:
 
 void TestAboutOnX11::initTestCase()
 {
+    if (qEnvironmentVariableIsSet("VENDREL_NO_XVFB"))
+        QSKIP("xvfb-run was not found when the project was configured (Debian: xvfb; scripts/setup.sh installs it)");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 }
 

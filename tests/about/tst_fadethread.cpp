@@ -9,6 +9,10 @@
 
 using namespace std::chrono_literals;
 
+// The fades below run without pauses; only aFadeTakesAtLeastHalfASecond takes
+// the real ones.
+const TFadeStepPause kNoPause;
+
 // A window stand-in: counts the show requests a fade posts.
 struct TShowCounter {
     std::atomic<int> requests{0};
@@ -59,7 +63,7 @@ void TestFadeThread::startingAlphaChoosesTheDirection()
         alpha.Set(static_cast<std::uint8_t>(start));
     const QByteArray before = record.Values();
 
-    fThread fade(alpha, {});
+    fThread fade(alpha, {}, kNoPause);
     fade.Start(LaunchThread);
     QTRY_VERIFY_WITH_TIMEOUT(fade.Finished(), 5000);
     fade.WaitFor();
@@ -76,7 +80,7 @@ void TestFadeThread::fadeOutWaitsForTheFadeInToReachTheTop()
     TFadeAlpha alpha(window.Request(), record.Observer());
     alpha.Set(100);  // half way up: a fade in of someone else is under way
 
-    fThread fade(alpha, {});
+    fThread fade(alpha, {}, kNoPause);
     fade.Start(LaunchThread);
     QTest::qWait(40);
     QCOMPARE(record.Values(), QByteArray(1, char(100)));
@@ -96,11 +100,14 @@ void TestFadeThread::fadeInAndFadeOutTogether()
     TAlphaRecord record;
     TFadeAlpha alpha(window.Request(), record.Observer());
 
-    fThread fadeIn(alpha, {});
+    TFadeGate gate;
+    gate.HoldAt(20);
+    fThread fadeIn(alpha, {}, gate.Pause());
     fadeIn.Start(LaunchThread);
     QTRY_VERIFY(record.Count() >= 20);
-    fThread fadeOut(alpha, {});
+    fThread fadeOut(alpha, {}, gate.Pause());
     fadeOut.Start(LaunchThread);
+    gate.Open();
 
     QTRY_VERIFY_WITH_TIMEOUT(fadeIn.Finished() && fadeOut.Finished(), 5000);
     QCOMPARE(record.Values(), FadeInValues() + FadeOutValues());
@@ -127,7 +134,9 @@ void TestFadeThread::stopRequestEndsTheStepsEarly()
         alpha.Set(static_cast<std::uint8_t>(start));
     const qsizetype before = record.Count();
 
-    fThread fade(alpha, {});
+    TFadeGate gate;
+    gate.HoldAt(10);
+    fThread fade(alpha, {}, gate.Pause());
     fade.Start(LaunchThread);
     QTRY_VERIFY(record.Count() - before >= 10);
     fade.Terminate();
@@ -148,7 +157,7 @@ void TestFadeThread::stopRequestEndsTheWaitForTheTop()
     TFadeAlpha alpha(window.Request(), record.Observer());
     alpha.Set(7);
 
-    fThread fade(alpha, {});
+    fThread fade(alpha, {}, kNoPause);
     fade.Start(LaunchThread);
     QTest::qWait(20);
     const auto asked = std::chrono::steady_clock::now();
@@ -166,7 +175,7 @@ void TestFadeThread::stoppedBeforeStartTouchesNothing()
     TFadeAlpha alpha(window.Request(), record.Observer());
     std::atomic<int> ended{0};
 
-    fThread fade(alpha, [&ended] { ++ended; });
+    fThread fade(alpha, [&ended] { ++ended; }, kNoPause);
     fade.Terminate();
     fade.Start(LaunchThread);
     fade.WaitFor();
@@ -190,7 +199,7 @@ void TestFadeThread::endNoticeComesOnceAfterFinished()
         finishedWhenNotified = self->Finished();
         alphaWhenNotified = alpha.Read();
         ++ended;
-    });
+    }, kNoPause);
     self = &fade;
     fade.Start(LaunchThread);
     fade.WaitFor();
@@ -225,7 +234,7 @@ void TestFadeThread::creationFailureNamesTheSystemsText()
     std::atomic<int> ended{0};
     const TThreadLauncher launch = probe.Launcher();
 
-    fThread fade(alpha, [&ended] { ++ended; });
+    fThread fade(alpha, [&ended] { ++ended; }, kNoPause);
     try {
         fade.Start(launch);
         QFAIL("Start() returned although the thread could not be created");
@@ -239,7 +248,7 @@ void TestFadeThread::creationFailureNamesTheSystemsText()
     QVERIFY(record.Values().isEmpty());
 
     // A later attempt on another object works again.
-    fThread next(alpha, [&ended] { ++ended; });
+    fThread next(alpha, [&ended] { ++ended; }, kNoPause);
     next.Start(launch);
     next.WaitFor();
     QCOMPARE(ended.load(), 1);
@@ -252,8 +261,10 @@ void TestFadeThread::destructionStopsAndWaits()
     TShowCounter window;
     TAlphaRecord record;
     TFadeAlpha alpha(window.Request(), record.Observer());
+    TFadeGate gate;
+    gate.HoldAt(5);
     {
-        fThread fade(alpha, {});
+        fThread fade(alpha, {}, gate.Pause());
         fade.Start(probe.Launcher());
         QTRY_VERIFY(record.Count() >= 5);
         QCOMPARE(probe.Live(), 1);

@@ -1,3 +1,4 @@
+#include "GuiTestBase.h"
 #include "app/Application.h"
 #include "app/MessageBox.h"
 
@@ -8,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-class TestApplication : public QObject {
+class TestApplication : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -21,18 +22,16 @@ private slots:
     void tahomaHasANarrowStandIn();
 
 private:
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestApplication::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
 }
 
 void TestApplication::cleanup()
 {
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 void TestApplication::fullStopRule_data()
@@ -110,11 +109,6 @@ void TestApplication::tahomaHasANarrowStandIn()
              qPrintable(family));
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestApplication test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestApplication)
 
 #include "tst_application.moc"

@@ -2,9 +2,11 @@
 // description, the edit actions and their menu, Clear, Copy, the error box and
 // the jump from an assembler message to its line. Runs on the offscreen
 // platform with the real clipboard of that platform.
+#include "GuiTestBase.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
+#include "vendrel_version.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -49,7 +51,7 @@ protected:
 
 }  // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -101,27 +103,22 @@ private:
     QPlainTextEdit* Box(const QString& name) const { return Child<QPlainTextEdit>(name); }
     QAction* Action(const QString& name) const { return Child<QAction>(name); }
     QStringList EnabledEditActions() const;
-    void FocusAndWait(QWidget* widget);
 
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestMainWindow::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     QGuiApplication::clipboard()->clear();
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestMainWindow::cleanup()
 {
     m_form.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 QStringList TestMainWindow::EnabledEditActions() const
@@ -132,12 +129,6 @@ QStringList TestMainWindow::EnabledEditActions() const
             enabled << name;
     }
     return enabled;
-}
-
-void TestMainWindow::FocusAndWait(QWidget* widget)
-{
-    widget->setFocus(Qt::OtherFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), widget);
 }
 
 void TestMainWindow::layout_data()
@@ -236,10 +227,9 @@ void TestMainWindow::tabStops()
 
 void TestMainWindow::windowIsFixed()
 {
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v1.02"));
     // The caption's version is the one the build gives the version block.
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
-    QCOMPARE(m_form->windowHandle()->title(), QStringLiteral("Vendrel  v1.02"));
+    QCOMPARE(m_form->windowHandle()->title(), QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
     QCOMPARE(m_form->size(), QSize(391, 410));
     QCOMPARE(m_form->minimumSize(), QSize(391, 410));
     QCOMPARE(m_form->maximumSize(), QSize(391, 410));
@@ -997,11 +987,6 @@ void TestMainWindow::sourceTextIsExact()
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("x\u00a0y"));
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestMainWindow test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestMainWindow)
 
 #include "tst_mainwindow.moc"

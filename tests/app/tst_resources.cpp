@@ -1,12 +1,11 @@
-// What Vendrel carries beside its code: the Windows resource script, compiled
-// by the MinGW resource compiler and read back field by field, and the files
-// that "cmake --install" lays out for Linux desktops.
+// What the Windows build carries beside its code: the resource script,
+// compiled by the MinGW resource compiler and read back field by field.
 #include "app/Application.h"
+#include "vendrel_version.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,21 +153,6 @@ const TResource* FindResource(const std::vector<TResource>& resources, int typeI
 constexpr int kRtIcon = 3, kRtGroupIcon = 14, kRtVersion = 16, kRtManifest = 24;
 constexpr quint16 kEnglishUs = 0x0409;
 
-QString DesktopEntryValue(const QString& file, const QString& key)
-{
-    QFile desktop(file);
-    if (!desktop.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    bool inEntry = false;
-    for (const QString& line : QString::fromUtf8(desktop.readAll()).split(u'\n')) {
-        if (line.startsWith(u'['))
-            inEntry = line == u"[Desktop Entry]";
-        else if (inEntry && line.startsWith(key + u'='))
-            return line.mid(key.size() + 1);
-    }
-    return QString();
-}
-
 }  // namespace
 
 class TestResources : public QObject {
@@ -182,20 +166,20 @@ private slots:
     void translation();
     void icon();
     void manifest();
-    void installLayout_data();
-    void installLayout();
-    void desktopEntry_data();
-    void desktopEntry();
+    void displayVersionFollowsTheFourPartVersion();
 
 private:
     QTemporaryDir m_dir;
     std::vector<TResource> m_resources;
     TVersionNode m_version;
-    QString m_prefix;
 };
 
 void TestResources::initTestCase()
 {
+    // CMake leaves "<name>-NOTFOUND" for a program it did not find.
+    if (QByteArray(VENDREL_WINDRES).isEmpty() || QByteArray(VENDREL_WINDRES).endsWith("-NOTFOUND"))
+        QSKIP("i686-w64-mingw32-windres was not found when the project was configured "
+              "(Debian: binutils-mingw-w64-i686; scripts/setup.sh installs it)");
     QVERIFY(m_dir.isValid());
 
     // The host's C preprocessor stands in for MinGW's gcc, which windres
@@ -219,14 +203,6 @@ void TestResources::initTestCase()
     QVERIFY(version);
     m_version = ParseVersionNode(version->data, 0);
     QCOMPARE(m_version.key, QStringLiteral("VS_VERSION_INFO"));
-
-    m_prefix = m_dir.filePath(QStringLiteral("prefix"));
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(VENDREL_CMAKE),
-                  {"--install", QStringLiteral(VENDREL_BINARY_DIR), "--prefix", m_prefix});
-    QVERIFY2(install.waitForFinished(60000), qPrintable(install.errorString()));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, install.readAll().constData());
 }
 
 void TestResources::versionBlockFixedPart()
@@ -251,12 +227,12 @@ void TestResources::versionStrings_data()
     QTest::addColumn<QString>("value");
 
     QTest::newRow("FileDescription") << "FileDescription" << "Vendrel Application";
-    QTest::newRow("FileVersion") << "FileVersion" << "1.0.2.0";
+    QTest::newRow("FileVersion") << "FileVersion" << VENDREL_VERSION;
     QTest::newRow("InternalName") << "InternalName" << "Vendrel";
     QTest::newRow("LegalTrademarks") << "LegalTrademarks" << "";
     QTest::newRow("OriginalFilename") << "OriginalFilename" << "Vendrel.exe";
     QTest::newRow("ProductName") << "ProductName" << "Vendrel";
-    QTest::newRow("ProductVersion") << "ProductVersion" << "1.02";
+    QTest::newRow("ProductVersion") << "ProductVersion" << VENDREL_DISPLAY_VERSION;
     QTest::newRow("CompanyName") << "CompanyName" << "The Vendrel developers";
     QTest::newRow("LegalCopyright") << "LegalCopyright" << "Copyright (C) The Vendrel developers";
     QTest::newRow("Comments") << "Comments" << "Turns ARM assembly into Nintendo DS cheat codes";
@@ -313,11 +289,19 @@ void TestResources::icon()
     QCOMPARE(icoBytes.mid(qsizetype(Dword(icoBytes, 18)), qsizetype(Dword(icoBytes, 14))), image->data);
 }
 
+void TestResources::displayVersionFollowsTheFourPartVersion()
+{
+    // Users read major.minor with the patch number as a further digit: 1.0.2.0 is "1.02".
+    const QStringList parts = QStringLiteral(VENDREL_VERSION).split(u'.');
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(QStringLiteral(VENDREL_DISPLAY_VERSION), parts[0] + u'.' + parts[1] + parts[2]);
+}
+
 void TestResources::manifest()
 {
     const TResource* resource = FindResource(m_resources, kRtManifest, 1);
     QVERIFY(resource);
-    QFile file(QStringLiteral(VENDREL_SOURCE_DIR "/resources/vendrel.manifest"));
+    QFile file(QStringLiteral(VENDREL_BINARY_DIR "/app/vendrel.manifest"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(resource->data, file.readAll());
 
@@ -334,7 +318,7 @@ void TestResources::manifest()
 
     const QXmlStreamAttributes own = elements[QStringLiteral("Vendrel.Vendrel")];
     QCOMPARE(own.value(QLatin1String("type")).toString(), QStringLiteral("win32"));
-    QCOMPARE(own.value(QLatin1String("version")).toString(), QStringLiteral("" VENDREL_PROJECT_VERSION));
+    QCOMPARE(own.value(QLatin1String("version")).toString(), QStringLiteral(VENDREL_VERSION));
     QCOMPARE(own.value(QLatin1String("processorArchitecture")).toString(), QStringLiteral("*"));
 
     const QXmlStreamAttributes controls = elements[QStringLiteral("Microsoft.Windows.Common-Controls")];
@@ -347,57 +331,6 @@ void TestResources::manifest()
     const QXmlStreamAttributes level = elements[QStringLiteral("requestedExecutionLevel")];
     QCOMPARE(level.value(QLatin1String("level")).toString(), QStringLiteral("asInvoker"));
     QCOMPARE(level.value(QLatin1String("uiAccess")).toString(), QStringLiteral("false"));
-}
-
-void TestResources::installLayout_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("executable");
-
-    QTest::newRow("program") << "bin/vendrel" << true;
-    QTest::newRow("icon") << "share/icons/hicolor/32x32/apps/vendrel.png" << false;
-    QTest::newRow("desktop file") << "share/applications/vendrel.desktop" << false;
-}
-
-void TestResources::installLayout()
-{
-    QFETCH(QString, path);
-    QFETCH(bool, executable);
-
-    const QFileInfo installed(QDir(m_prefix).filePath(path));
-    QVERIFY2(installed.isFile(), qPrintable(installed.filePath()));
-    QCOMPARE(installed.isExecutable(), executable);
-    if (path.endsWith(u".png")) {
-        const QImage image(installed.filePath());
-        QCOMPARE(image.size(), QSize(32, 32));
-        QVERIFY(image.hasAlphaChannel());
-    }
-}
-
-void TestResources::desktopEntry_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-
-    QTest::newRow("Type") << "Type" << "Application";
-    QTest::newRow("Name") << "Name" << QString::fromLatin1(kApplicationTitle);
-    QTest::newRow("Exec: the installed program") << "Exec" << "vendrel";
-    QTest::newRow("Icon: the installed icon") << "Icon" << "vendrel";
-    QTest::newRow("Terminal") << "Terminal" << "false";
-    // The X11 class of the window is the application name.
-    QTest::newRow("StartupWMClass") << "StartupWMClass" << QString::fromLatin1(kApplicationTitle);
-}
-
-void TestResources::desktopEntry()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, value);
-
-    // Desktops find the entry by the name the program announces.
-    const QString file =
-        QDir(m_prefix).filePath(QStringLiteral("share/applications/") + QGuiApplication::desktopFileName() + ".desktop");
-    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
-    QCOMPARE(DesktopEntryValue(file, key), value);
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,8 @@
 // its window the way a window manager and a desktop do: through the window
 // properties that xwininfo and xprop read. The offscreen platform would not
 // show what the X11 platform appends to titles or announces as sizes.
+#include "vendrel_version.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,6 +39,13 @@ private:
 
 void TestStartup::initTestCase()
 {
+    // CMake leaves "<name>-NOTFOUND" for a program it did not find.
+    for (const char* program : {VENDREL_XVFB, VENDREL_XWININFO, VENDREL_XPROP}) {
+        if (QByteArray(program).isEmpty() || QByteArray(program).endsWith("-NOTFOUND"))
+            QSKIP(qPrintable(QStringLiteral("%1 was not found when the project was configured (Debian: xvfb, "
+                                            "x11-utils; scripts/setup.sh installs them)")
+                                 .arg(QString::fromLatin1(program).section(u'/', -1).remove(QStringLiteral("-NOTFOUND")))));
+    }
     // -displayfd picks a free display and prints its number on the given fd.
     m_xserver.start(QStringLiteral(VENDREL_XVFB),
                     {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
@@ -57,7 +66,7 @@ QString TestStartup::FindMainWindowLine() const
 {
     const QString tree = RunTool(QStringLiteral(VENDREL_XWININFO), {"-display", m_display, "-root", "-tree"});
     for (const QString& line : tree.split(u'\n')) {
-        if (line.contains(QStringLiteral("\"Vendrel  v1.02\":")))
+        if (line.contains(QStringLiteral("\"Vendrel  v" VENDREL_DISPLAY_VERSION "\":")))
             return line;
     }
     return QString();
@@ -84,7 +93,7 @@ void TestStartup::windowAsTheDesktopSeesIt()
     // The tree line: id, exact title, class, size. The title carries nothing
     // appended by the platform.
     const QRegularExpressionMatch tree =
-        QRegularExpression(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Vendrel  v1.02\": \\(\"vendrel\" \"Vendrel\"\\)\\s+(\\d+)x(\\d+)"))
+        QRegularExpression(QStringLiteral("^\\s*(0x[0-9a-f]+) \"Vendrel  v" VENDREL_DISPLAY_VERSION "\": \\(\"vendrel\" \"Vendrel\"\\)\\s+(\\d+)x(\\d+)"))
             .match(line);
     QVERIFY2(tree.hasMatch(), qPrintable(line));
     const QString id = tree.captured(1);
@@ -96,8 +105,8 @@ void TestStartup::windowAsTheDesktopSeesIt()
     auto has = [&properties](const QString& pattern) {
         return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(properties).hasMatch();
     };
-    QVERIFY2(has(QStringLiteral("^WM_NAME\\(\\w+\\) = \"Vendrel  v1.02\"$")), qPrintable(properties));
-    QVERIFY2(has(QStringLiteral("^_NET_WM_NAME\\(UTF8_STRING\\) = \"Vendrel  v1.02\"$")), qPrintable(properties));
+    QVERIFY2(has(QStringLiteral("^WM_NAME\\(\\w+\\) = \"Vendrel  v" VENDREL_DISPLAY_VERSION "\"$")), qPrintable(properties));
+    QVERIFY2(has(QStringLiteral("^_NET_WM_NAME\\(UTF8_STRING\\) = \"Vendrel  v" VENDREL_DISPLAY_VERSION "\"$")), qPrintable(properties));
     // The class that the desktop file's StartupWMClass names.
     QVERIFY2(has(QStringLiteral("^WM_CLASS\\(STRING\\) = \"vendrel\", \"Vendrel\"$")), qPrintable(properties));
     QVERIFY2(has(QStringLiteral("^_NET_WM_PID\\(CARDINAL\\) = %1$").arg(vendrel.processId())), qPrintable(properties));

@@ -1,9 +1,8 @@
 // A code the checks warn about, compiled through the main window: the finding
 // at the end of Errors, where a double click leads to the line, and the
 // listing in Output all the same.
-#include "app/Application.h"
+#include "GuiTestBase.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,9 +12,8 @@
 #include <QTextBlock>
 
 #include <memory>
-#include <vector>
 
-class TestWindowChecks : public QObject {
+class TestWindowChecks : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -32,23 +30,19 @@ private:
     QPlainTextEdit* Box(const char* name) const { return Child<QPlainTextEdit>(name); }
 
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestWindowChecks::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
+    CaptureMessageBoxes();
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestWindowChecks::cleanup()
 {
     m_form.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 void TestWindowChecks::findingInErrorsListingInOutput()
@@ -58,7 +52,7 @@ void TestWindowChecks::findingInErrorsListingInOutput()
     Box("Input")->setPlainText(input);
     QPushButton* convert = Child<QPushButton>("Convert");
     QTest::mouseClick(convert, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([convert] { return convert->isEnabled(); }, 60000));
+    QVERIFY(WaitUntilCompileEnabled(*convert, 60000));
 
     QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 0000000C\nE3A00001 EBFFFFFE\nE12FFF1E 00000000"));
     QPlainTextEdit* errorBox = Box("Errors");
@@ -76,11 +70,6 @@ void TestWindowChecks::findingInErrorsListingInOutput()
     QCOMPARE(Box("Input")->textCursor().selectedText(), QStringLiteral("bl 0x02001000"));
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestWindowChecks test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestWindowChecks)
 
 #include "tst_windowchecks.moc"

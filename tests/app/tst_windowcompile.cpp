@@ -1,6 +1,8 @@
 // Whole compiles through the main window, the way the user runs them: text in
 // Input, a click on Compile, the real assembler and objcopy, and then the
 // listing in Output and the assembler's lines in Errors.
+#include "GuiTestBase.h"
+#include "TestToolResources.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
@@ -34,23 +36,6 @@ QString Lines(const QString& line, int count)
     return lines.join(u'\n');
 }
 
-// The program's own tool images, less the one named.
-class WithoutTool final : public TToolResources {
-public:
-    explicit WithoutTool(QString missing)
-        : m_missing(std::move(missing))
-    {
-    }
-    std::optional<QByteArray> Find(const QString& name) const override
-    {
-        if (name.compare(m_missing, Qt::CaseInsensitive) == 0)
-            return std::nullopt;
-        return EmbeddedToolResources()->Find(name);
-    }
-
-private:
-    QString m_missing;
-};
 
 // The code checks' finding for a code without a return, on line `line` of src.s.
 QString NoReturnAt(int line)
@@ -62,7 +47,7 @@ QString NoReturnAt(int line)
 
 }  // namespace
 
-class TestWindowCompile : public QObject {
+class TestWindowCompile : public TGuiTestBase {
     Q_OBJECT
 
 private slots:
@@ -93,22 +78,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_workDir;
     QString m_previousDir;
     std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestWindowCompile::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
-    // The program works in its current directory; give each case a clean one.
+    CaptureMessageBoxes();
+    // A compile must leave the current directory alone: give each case a clean
+    // one, which cleanup() finds empty.
     m_workDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_workDir->isValid());
     m_previousDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_workDir->path()));
     m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(ShowActive(*m_form));
 }
 
 void TestWindowCompile::cleanup()
@@ -118,7 +100,7 @@ void TestWindowCompile::cleanup()
     // Nothing of a compile stays behind in the directory it ran in.
     QCOMPARE(QDir(m_workDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     m_workDir.reset();
-    SetMessageBoxHandler({});
+    ReleaseMessageBoxes();
 }
 
 bool TestWindowCompile::CompileAndWait()
@@ -126,7 +108,7 @@ bool TestWindowCompile::CompileAndWait()
     QTest::mouseClick(Convert(), Qt::LeftButton);
     if (Convert()->isEnabled())
         return false;  // a compile that runs keeps Compile disabled
-    return QTest::qWaitFor([this] { return Convert()->isEnabled(); }, kCompileTimeoutMs);
+    return WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs);
 }
 
 void TestWindowCompile::compile_data()
@@ -227,7 +209,7 @@ void TestWindowCompile::styleCountsWhenTheListingIsBuilt()
     QTest::mouseClick(Child<QRadioButton>("nCode"), Qt::LeftButton);
     QVERIFY(Child<QRadioButton>("nCode")->isChecked());
 
-    QTRY_VERIFY_WITH_TIMEOUT(Convert()->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000004\nE3A00001 00000000"));
     // The assembler's 60,001 lines and the finding that the code has no return.
     QCOMPARE(Box("Errors")->blockCount(), 60002);
@@ -251,7 +233,7 @@ void TestWindowCompile::windowWorksWhileAssembling()
     QCOMPARE(Box("Input")->toPlainText(), QStringLiteral("bx lr"));
     QTest::mouseClick(Convert(), Qt::LeftButton);  // disabled: no second compile
 
-    QTRY_VERIFY_WITH_TIMEOUT(Convert()->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     // The compile took the text that was there when Compile was pressed.
     QCOMPARE(Box("Output")->toPlainText(),
              QStringLiteral("023FE074 012FFF11\nE0000000 00000004\nE3A00001 00000000\n023FE074 E3520003"));
@@ -284,7 +266,7 @@ void TestWindowCompile::stagingFailureGoesToStandardErrorBox()
     m_form->ApplyLines({QStringLiteral("from the compile before")}, false);
 
     if (!missingResource.isEmpty())
-        m_form->Pipeline().SetToolResources(std::make_shared<WithoutTool>(missingResource));
+        m_form->Pipeline().SetToolResources(std::make_shared<TTestToolResources>(TTestToolResources().Remove(missingResource)));
     QString blocked;
     if (!blockedFile.isEmpty()) {
         blocked = QDir(m_form->Pipeline().WorkDirectory()).filePath(blockedFile);
@@ -382,11 +364,6 @@ void TestWindowCompile::pastedBinaryJunk()
     QCOMPARE(m_boxes[0].text, QStringLiteral("An error has occured"));
 }
 
-int main(int argc, char** argv)
-{
-    TApplication app(argc, argv);
-    TestWindowCompile test;
-    return QTest::qExec(&test, argc, argv);
-}
+VENDREL_GUI_TEST_MAIN(TestWindowCompile)
 
 #include "tst_windowcompile.moc"

@@ -1,9 +1,11 @@
 // vendrel-cli run as a real process: its streams, its exit statuses, and the
 // current directory it must leave alone.
 
-#include "../compile/CompileFixture.h"
+#include "CompileFixture.h"
+#include "TestFiles.h"
 
 #include "pipeline/SourceWrapper.h"
+#include "vendrel_version.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +21,6 @@ struct TCliResult {
     QByteArray out;
     QByteArray err;
 };
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // What stdout holds for a listing.
 QByteArray Printed(const QString& listing, bool raw)
@@ -271,7 +261,7 @@ void TestCli::helpAndVersion()
 {
     const TCliResult version = Run({QStringLiteral("--version")});
     QVERIFY(version.finished);
-    QCOMPARE(version.out, QByteArray("vendrel-cli 1.02\n"));
+    QCOMPARE(version.out, QByteArray("vendrel-cli " VENDREL_DISPLAY_VERSION "\n"));
     QCOMPARE(version.err, QByteArray());
     QCOMPARE(version.exitCode, 0);
 

@@ -1,5 +1,6 @@
 #include "CompileFixture.h"
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "TestToolResources.h"
 
 #include "pipeline/CompilePipeline.h"
@@ -27,20 +28,6 @@ namespace {
 
 const QString kWorkFileNames[] = {QStringLiteral("arm_as.exe"), QStringLiteral("arm_objcopy.exe"),
                                   QStringLiteral("src.s"), QStringLiteral("s.o"), QStringLiteral("s.bin")};
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return false;
-    return !permissions || file.setPermissions(permissions);
-}
 
 // A sink that runs a hook when Errors is emptied, which a compile does after
 // staging the tools and before looking for them.

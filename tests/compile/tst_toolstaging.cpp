@@ -1,4 +1,5 @@
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "TestToolResources.h"
 
 #include "pipeline/ToolResources.h"
@@ -15,14 +16,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 QByteArray InstalledTool(const QString& program)
 {
     const QString path = QStandardPaths::findExecutable(program);
@@ -35,12 +28,6 @@ unsigned ModeBits(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return status.st_mode & 07777U;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QString StagingMessage(const TToolResources& resources, const QString& name, const QString& path)

@@ -1,4 +1,4 @@
-#include "app/cli/CliWindowState.h"
+#include "cli/CliWindowState.h"
 
 #include <QIODevice>
 

@@ -1,8 +1,9 @@
 // vendrel-cli: the compile of Vendrel's window without the window, for
 // scripts and terminals.
 
-#include "app/cli/CliArguments.h"
-#include "app/cli/CliRunner.h"
+#include "cli/CliArguments.h"
+#include "cli/CliRunner.h"
+#include "vendrel_version.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/cli/CliArguments.h"
+#include "cli/CliArguments.h"
 
 class QIODevice;
 
 // Exit statuses; with several files the worst one counts.
-enum TCliStatus : int {
-    csListed = 0,        // every listing printed
-    csCompileFailed = 1, // the assembler reported an error, or a compile failed
-    csUsageError = 2,    // a bad command line, or a file that cannot be read
+enum class TCliStatus : int {
+    Listed = 0,        // every listing printed
+    CompileFailed = 1, // the assembler reported an error, or a compile failed
+    UsageError = 2,    // a bad command line, or a file that cannot be read
 };
 
 // Compiles each input in turn on one pipeline and prints the listings. Needs a

@@ -1,7 +1,8 @@
-#include "app/cli/CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "app/cli/CliWindowState.h"
+#include "cli/CliWindowState.h"
 #include "pipeline/CompilePipeline.h"
+#include "vendrel_version.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -118,15 +119,15 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         errors.write(QStringLiteral("vendrel-cli: %1\n%2Try 'vendrel-cli --help' for more information.\n")
                          .arg(arguments.Error, CliUsage())
                          .toLocal8Bit());
-        return csUsageError;
+        return int(TCliStatus::UsageError);
     }
     switch (arguments.Action) {
     case TCliArguments::TAction::Help:
         output.write(CliHelp().toLocal8Bit());
-        return csListed;
+        return int(TCliStatus::Listed);
     case TCliArguments::TAction::Version:
         output.write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n");
-        return csListed;
+        return int(TCliStatus::Listed);
     case TCliArguments::TAction::Compile:
         break;
     }
@@ -137,11 +138,11 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     TOutputWriter writer(output);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
-    int worst = csListed;
+    int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
         const std::optional<QByteArray> bytes = ReadInput(name, input, state);
         if (!bytes) {
-            worst = std::max(worst, int(csUsageError));
+            worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
         }
         if (files.size() > 1)
@@ -149,7 +150,7 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)),
                                                        arguments.Strict);
         if (!listing) {
-            worst = std::max(worst, int(csCompileFailed));
+            worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }
         writer.Listing(*listing, arguments.Raw);

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the window suites share: every message box answered in place of a user
+// and kept for the test to read, windows shown and made active, the focus
+// moved and waited for, a compile waited for, and one main().
+
+#include "app/Application.h"
+#include "app/MessageBox.h"
+
+#include <QObject>
+#include <QTest>
+
+#include <vector>
+
+class QAbstractButton;
+class QWidget;
+
+class TGuiTestBase : public QObject {
+    Q_OBJECT
+
+protected:
+    // From now on message boxes are not shown: each one is answered at once
+    // and kept in m_boxes. Call it from init().
+    void CaptureMessageBoxes();
+    // The real boxes again. Call it from cleanup().
+    void ReleaseMessageBoxes();
+
+    // Shows `window`, makes it the active window and waits until it is.
+    static bool ShowActive(QWidget& window);
+    // Gives `widget` the keyboard focus and waits until it has it; the test
+    // fails when it does not get it.
+    static void FocusAndWait(QWidget* widget);
+    // Waits until the Compile button is enabled again: the compile has ended.
+    static bool WaitUntilCompileEnabled(const QAbstractButton& convert, int timeoutMs);
+
+    std::vector<TMessageBoxRequest> m_boxes;
+};
+
+// main() of a window suite: the program's own application object, then the tests.
+#define VENDREL_GUI_TEST_MAIN(TestClass)              \
+    int main(int argc, char** argv)                   \
+    {                                                 \
+        TApplication application(argc, argv);         \
+        TestClass test;                               \
+        return QTest::qExec(&test, argc, argv);       \
+    }
