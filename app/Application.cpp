@@ -1,13 +1,21 @@
 #include "app/Application.h"
 
 #include "app/MessageBox.h"
+#include "pipeline/ExitCleanup.h"
 
 #include <QFont>
 #include <QIcon>
 
+#include <csignal>
+
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+#ifdef Q_OS_UNIX
+    // Ended from outside (logout, kill): no tool left running and no work
+    // directory left behind, and the usual status for the signal.
+    EndCleanlyOnSignals({SIGTERM, SIGHUP});
+#endif
     // Every top-level window has its own task-bar entry here, so the main
     // window carries its caption and icon there without further setting.
     setApplicationName(QString::fromLatin1(kApplicationTitle));

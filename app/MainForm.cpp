@@ -60,6 +60,23 @@ TForm1::TForm1(QWidget* parent)
 
     m_pipeline = std::make_unique<TCompilePipeline>(*this);
 
+    // Esc stops a running compile (an `.include` that never ends, a code far
+    // too large); with no compile running it does nothing.
+    auto* stopCompile = new QAction(this);
+    stopCompile->setShortcut(QKeySequence(Qt::Key_Escape));
+    stopCompile->setShortcutContext(Qt::WindowShortcut);
+    addAction(stopCompile);
+    connect(stopCompile, &QAction::triggered, this, [this] { m_pipeline->StopCompile(); });
+
+    // Another style lists the code of the last listing again at once.
+    for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            if (!checked)
+                return;
+            if (const std::optional<QString> listing = m_pipeline->ListingInStyle(SelectedCodeStyle()))
+                SetOutputText(*listing);
+        });
+
     connect(ui->Convert, &QPushButton::clicked, this, Guarded([this] { ConvertClick(ui->Convert); }));
     connect(ui->bClear, &QPushButton::clicked, this, Guarded([this] { bClearClick(ui->bClear); }));
     connect(ui->bCopy, &QPushButton::clicked, this, Guarded([this] { bCopyClick(ui->bCopy); }));

@@ -4,6 +4,7 @@
 //      (target: at most 1.3 times as long);
 //  (b) a source that makes the assembler print 100,000 lines, next to the bare
 //      assembler on it (target: at most twice as long), while
+//  (a') the same with the tools staged as files for every compile;
 //  (c) a 10 ms timer on the UI thread measures the longest gap between its
 //      ticks (counter longest_tick_gap_ms; target: at most 50 ms).
 // Wall-clock time throughout: the children's time is the point.
@@ -110,6 +111,23 @@ void BM_CompileSnippet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompileSnippet)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// (a) again with the tools written to the work directory for every compile,
+// as where the system has no in-memory files.
+void BM_CompileSnippetStagedTools(benchmark::State& state)
+{
+    TPlainWindowState window;
+    window.SetSourceText(kSnippet);
+    TCompilePipeline pipeline(window);
+    pipeline.SetToolPlacement(TToolPlacement::WorkDirectory);
+    for (auto _ : state) {
+        if (!Compile(pipeline, window)) {
+            state.SkipWithError("the compile failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CompileSnippetStagedTools)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_BareToolsSnippet(benchmark::State& state)
 {

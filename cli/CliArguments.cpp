@@ -59,6 +59,24 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 return parsed;
             }
             parsed.Style = *style;
+        } else if (argument == QLatin1String("--max-size") || argument.startsWith(QLatin1String("--max-size="))) {
+            QString value;
+            if (argument == QLatin1String("--max-size")) {
+                if (i + 1 == arguments.size()) {
+                    parsed.Error = QStringLiteral("option '--max-size' needs a value");
+                    return parsed;
+                }
+                value = arguments.at(++i);
+            } else {
+                value = argument.mid(qsizetype(sizeof "--max-size=") - 1);
+            }
+            bool isNumber = false;
+            const qint64 bytes = value.toLongLong(&isNumber);
+            if (!isNumber || bytes < 0 || !value.at(0).isDigit()) {
+                parsed.Error = QStringLiteral("invalid size '%1' (a number of bytes)").arg(value);
+                return parsed;
+            }
+            parsed.MaxSize = bytes;
         } else {
             parsed.Error = QStringLiteral("unknown option '%1'").arg(argument);
             return parsed;
@@ -79,11 +97,16 @@ QString CliHelp()
         "Assembles ARM code and prints it as Nintendo DS cheat code lines.\n"
         "\n"
         "Each FILE (standard input when there is none, or for -) holds ARM assembly.\n"
+        "Relative .include and .incbin paths are looked for beside FILE first, then\n"
+        "in the current directory.\n"
         "The assembler's messages go to standard error; a listing goes to standard\n"
         "output. With several files, each listing comes under a \"==> FILE <==\" title.\n"
         "\n"
         "  --style STYLE  code style: ards (ARDS Standard, the default),\n"
         "                 animal-crossing, trainer-toolkit or nitro-hax\n"
+        "  --max-size BYTES\n"
+        "                 refuse an assembled code larger than BYTES (default 1048576,\n"
+        "                 1 MiB; the cheat engines hold some tens of KiB)\n"
         "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
         "                 CR LF line ends and no final line break\n"
         "  --strict       fail a compile whose code the checks warn about (a code that\n"

@@ -19,6 +19,8 @@ struct TCliArguments {
     bool Strict = false;     // a finding of the code checks fails the compile
     QStringList Files;       // "-" stands for standard input, as does no file at all
     QString Error;           // what is wrong with the command line; empty when nothing
+    // --max-size BYTES: the largest code listed; the pipeline's default when not given.
+    std::optional<qint64> MaxSize;
 };
 
 // `arguments` without the program name. "--" ends the options.

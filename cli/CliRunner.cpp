@@ -4,7 +4,9 @@
 #include "pipeline/CompilePipeline.h"
 #include "vendrel_version.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -135,6 +137,8 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     TCliWindowState state(errors);
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
+    if (arguments.MaxSize)
+        pipeline.SetImageSizeLimit(*arguments.MaxSize);
     TOutputWriter writer(output);
 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
@@ -147,6 +151,11 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         }
         if (files.size() > 1)
             writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name);
+        // `.include` and `.incbin` find files beside the input first.
+        QStringList includeDirectories{QDir::currentPath()};
+        if (name != kStandardInputName)
+            includeDirectories.prepend(QFileInfo(name).absolutePath());
+        pipeline.SetIncludeDirectories(includeDirectories);
         const std::optional<QString> listing = Compile(pipeline, state, NormaliseLineEnds(QString::fromLocal8Bit(*bytes)),
                                                        arguments.Strict);
         if (!listing) {

@@ -3,12 +3,39 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliRunner.h"
+#include "pipeline/ExitCleanup.h"
 #include "vendrel_version.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Whether the standard stream `fd` was open at the start. A closed one gets
+// the null device in its place, so that no file opened later takes its number
+// and is mistaken for it (or handed to a tool as its input).
+bool KeepStandardStream(int fd)
+{
+#ifdef Q_OS_UNIX
+    if (::fcntl(fd, F_GETFD) != -1)
+        return true;
+    ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    return false;
+#else
+    Q_UNUSED(fd);
+    return true;
+#endif
+}
+
+}  // namespace
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -17,6 +44,17 @@
 
 int main(int argc, char** argv)
 {
+    // In order: a closed stream takes the lowest free number, its own.
+    const bool inputOpen = KeepStandardStream(0);
+    KeepStandardStream(1);
+    KeepStandardStream(2);
+#ifdef Q_OS_UNIX
+    // A file size limit (ulimit -f) makes a write fail with a message rather
+    // than kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    EndCleanlyOnSignals({SIGTERM, SIGHUP, SIGINT, SIGPIPE});
+#endif
+
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vendrel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VENDREL_DISPLAY_VERSION));
@@ -29,7 +67,9 @@ int main(int argc, char** argv)
     QFile input;
     QFile output;
     QFile errors;
-    input.open(fileno(stdin), QIODevice::ReadOnly);
+    // Left closed when standard input was: reading it is then an error.
+    if (inputOpen)
+        input.open(fileno(stdin), QIODevice::ReadOnly);
     // Unbuffered: stderr lines must show while the assembler runs, and the two
     // streams must interleave as written.
     output.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);

@@ -1,11 +1,10 @@
 #include "pipeline/CodeCheckRun.h"
 
 #include "checks/CodeChecks.h"
+#include "pipeline/PlainWindowState.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -17,68 +16,46 @@ const QString kArm7Object = QStringLiteral("arm7.o");
 const QString kLinesObject = QStringLiteral("lines.o");
 const QString kLinesListing = QStringLiteral("lines.lst");
 
-// The compile's assembler call with `options` put first and its object sent
-// to `objectFile`; run to its end with the window kept responsive, as while
-// objcopy runs. Returns what it printed, or nothing when it failed.
-std::optional<QByteArray> Assemble(const TProgramCall& assembly, const QString& workDirectory,
-                                   const QStringList& options, const QString& objectFile)
+// The compile's arguments with `options` put first and the object sent to `objectFile`.
+QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringList& options, const QString& objectFile)
 {
     QStringList arguments = options;
-    for (qsizetype i = 0; i < assembly.Arguments.size(); ++i) {
-        arguments.append(assembly.Arguments.at(i));
-        if (assembly.Arguments.at(i) == QLatin1String("-o") && i + 1 < assembly.Arguments.size()) {
+    for (qsizetype i = 0; i < assemblerArguments.size(); ++i) {
+        arguments.append(assemblerArguments.at(i));
+        if (assemblerArguments.at(i) == QLatin1String("-o") && i + 1 < assemblerArguments.size()) {
             arguments.append(objectFile);
             ++i;
         }
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setWorkingDirectory(workDirectory);
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    process.start(assembly.Program, arguments);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (process.state() != QProcess::NotRunning) {  // an error other than its end
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit)
-        return std::nullopt;
-    return process.readAll();
+    return arguments;
 }
 
 }  // namespace
 
-TCodeCheckResult RunCodeChecks(const TProgramCall& assembly, const QString& workDirectory, const QString& objectFile,
-                               TCodeStyle style)
+TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
+                               const QString& workDirectory, const QString& objectFile, TCodeStyle style)
 {
     const QDir work(workDirectory);
     const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
 
     const TArm7Assembly arm7 = [&]() {
+        TPlainLineSink printed;
+        assemble(ArgumentsFor(assemblerArguments, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object), &printed);
         std::vector<std::string> messages;
-        if (const std::optional<QByteArray> printed =
-                Assemble(assembly, workDirectory, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object))
-            for (const QByteArray& line : printed->split('\n'))
-                messages.push_back(line.trimmed().toStdString());
+        for (const QString& line : printed.Lines())
+            messages.push_back(line.toLocal8Bit().toStdString());
         return messages;
     };
     const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
         QStringList options{QStringLiteral("-g")};
         if (withListing)
             options.append(QStringLiteral("-aln=") + kLinesListing);
-        const std::optional<QByteArray> printed = Assemble(assembly, workDirectory, options, kLinesObject);
-        if (!printed || !QFile::exists(work.filePath(kLinesObject)))
+        if (assemble(ArgumentsFor(assemblerArguments, options, kLinesObject), nullptr) != 0)
             return std::nullopt;
         return TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()};
     };
 
-    const TCodeCheckReport report =
-        CheckCode(QFile::encodeName(objectFile).toStdString(), style, kSourceName.toStdString(), arm7, lineInfo);
+    const TCodeCheckReport report = CheckCode(path(objectFile), style, kSourceName.toStdString(), arm7, lineInfo);
     for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
         QFile::remove(work.filePath(name));
 

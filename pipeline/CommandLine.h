@@ -19,3 +19,7 @@ TProgramCall ResolveCommandLine(const QString& commandLine, const QString& worki
 
 // The directory a program started with `workingDirectory` runs in.
 QString EffectiveWorkingDirectory(const QString& workingDirectory);
+
+// The command line that ResolveCommandLine splits back into `program` and
+// `arguments`, whatever blanks or double quotes they hold.
+QString JoinCommandLine(const QString& program, const QStringList& arguments);

@@ -1,7 +1,6 @@
 #include "pipeline/CompilePipeline.h"
 
 #include "listing/CodeListing.h"
-#include "pipeline/CodeCheckRun.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
 #include "pipeline/RunAndWait.h"
@@ -9,30 +8,34 @@
 #include "pipeline/ToolResources.h"
 #include "pipeline/ToolStaging.h"
 #include "pipeline/WindowState.h"
+#include "pipeline/WorkDirectory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <span>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// The work files, by the bare names the command lines use.
-const QString kAssemblerFile = QStringLiteral("arm_as.exe");
-const QString kObjcopyFile = QStringLiteral("arm_objcopy.exe");
-const QString kSourceFile = QStringLiteral("src.s");
-const QString kObjectFile = QStringLiteral("s.o");
-const QString kImageFile = QStringLiteral("s.bin");
-
-const QString kAssemblerCommand = QStringLiteral("arm_as.exe -o s.o src.s");
-const QString kObjcopyCommand = QStringLiteral("arm_objcopy.exe -O binary s.o s.bin");
+// The work files, by the bare names the tools are given.
+constexpr const char* kAssemblerFile = "arm_as.exe";
+constexpr const char* kObjcopyFile = "arm_objcopy.exe";
+constexpr const char* kSourceFile = "src.s";
+constexpr const char* kObjectFile = "s.o";
+constexpr const char* kImageFile = "s.bin";
 
 const QString kFailureMessage = QStringLiteral("An error has occured");
 const QString kErrorMarker = QStringLiteral("Error");
+
+// The tools start in the root folder and enter the work directory by its
+// descriptor (TChildSetup): no path to it is followed at the start.
+const QString kToolStartDirectory = QStringLiteral("/");
 
 // A failed step whose cause the user is not told; only kFailureMessage shows.
 class TStepFailure : public std::runtime_error {
@@ -40,19 +43,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool IsExistingFile(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
-}
-
 // A plain write, not a QSaveFile: src.s lives for one compile, and the sync
 // to disk that a safe save ends with would cost more than the assembler.
-void WriteSource(const QString& path, const QString& text)
+void WriteSource(const TWorkDirectory& work, const QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const int fd = work.Open(kSourceFile, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
         throw TStepFailure("src.s cannot be created");
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw TStepFailure("src.s cannot be opened");
+    }
     if (!WriteWrappedSource(file, text))
         throw TStepFailure("src.s cannot be written");
     file.close();
@@ -60,7 +62,38 @@ void WriteSource(const QString& path, const QString& text)
         throw TStepFailure("src.s cannot be closed");
 }
 
+// The tool as its child sees it: run by descriptor, named as the work file.
+TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
+{
+    TChildSetup setup;
+    setup.WorkingDirectoryFd = work.Fd();
+    setup.ExecutableFd = toolFd;
+    setup.Argv.append(name);
+    for (const QString& argument : arguments)
+        setup.Argv.append(QFile::encodeName(argument));
+    return setup;
+}
+
+// The program's path, for when the child cannot run the descriptor itself:
+// the descriptor's own name where the system has one for every descriptor,
+// else the staged file's path.
+QString ToolCommandLine(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
+{
+#ifdef Q_OS_LINUX
+    Q_UNUSED(work);
+    Q_UNUSED(name);
+    return JoinCommandLine(QStringLiteral("/proc/self/fd/%1").arg(toolFd), arguments);
+#else
+    Q_UNUSED(toolFd);
+    return JoinCommandLine(QDir(work.Path()).filePath(QString::fromLatin1(name)), arguments);
+#endif
+}
+
+bool g_abandonedDirectoriesRemoved = false;
+
 }  // namespace
+
+const QString TCompilePipeline::kStoppedLine = QStringLiteral("The compile was stopped.");
 
 TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     : QObject(parent)
@@ -69,10 +102,17 @@ TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     , m_dosCommand(std::make_unique<TDosCommand>())
 {
     TDosCommand& capture = *m_dosCommand;
-    capture.CommandLine = kAssemblerCommand;
     capture.InputToOutput = false;
     capture.MaxTimeAfterBeginning = 0;
     capture.MaxTimeAfterLastOutput = 0;
+
+    // What instances killed earlier left behind goes at the first start.
+    if (!g_abandonedDirectoriesRemoved) {
+        g_abandonedDirectoriesRemoved = true;
+        const QString tempRoot = QDir::tempPath();
+        if (!tempRoot.isEmpty())
+            RemoveAbandonedWorkDirectories(tempRoot);
+    }
 }
 
 TCompilePipeline::~TCompilePipeline()
@@ -91,139 +131,330 @@ TDosCommand& TCompilePipeline::DosCommand1()
 void TCompilePipeline::SetToolResources(std::shared_ptr<const TToolResources> resources)
 {
     m_resources = resources ? std::move(resources) : EmbeddedToolResources();
+    m_assemblerImage.reset();
+    m_objcopyImage.reset();
+}
+
+void TCompilePipeline::SetToolPlacement(TToolPlacement placement)
+{
+    m_placement = placement;
+    m_assemblerImage.reset();
+    m_objcopyImage.reset();
+}
+
+void TCompilePipeline::SetIncludeDirectories(const QStringList& directories)
+{
+    m_includeDirectories = directories;
+}
+
+void TCompilePipeline::SetImageSizeLimit(qint64 bytes)
+{
+    m_imageSizeLimit = bytes;
 }
 
 QString TCompilePipeline::WorkDirectory() const
 {
-    return m_workDir ? m_workDir->path() : QString();
+    return m_workDir ? m_workDir->Path() : QString();
 }
 
-std::optional<QDir> TCompilePipeline::PrepareWorkDirectory()
+std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
 {
-    // Made again if something (a cleaner of the temporary folder) took it away.
-    if (m_workDir && QFileInfo(m_workDir->path()).isDir())
-        return QDir(m_workDir->path());
+    if (!m_lastImage || m_compiling)
+        return std::nullopt;
+    return MakeListing(*m_lastImage, style);
+}
+
+QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style) const
+{
+    const std::string listing = BuildCodeListing(
+        std::span(reinterpret_cast<const std::uint8_t*>(image.constData()), static_cast<std::size_t>(image.size())),
+        style, m_lastEntry);
+    return QString::fromLatin1(listing.data(), static_cast<qsizetype>(listing.size()));
+}
+
+TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
+{
+    const TWorkDirectory& work = *m_workDir;
+    const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output) {
+        TRunOptions options;
+        options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        options.OutputLines = output;
+        return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
+                          kToolStartDirectory, options);
+    };
+    return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style);
+}
+
+bool TCompilePipeline::PrepareWorkDirectory()
+{
+    // Made again if it is gone or is no longer the directory made here: a
+    // link or another folder in its place is never entered.
+    if (m_workDir && m_workDir->IsIntact())
+        return true;
+    m_workDir.reset();
 
     // An empty temporary path means the folder named by TMPDIR does not exist;
-    // the template must then not fall back to the root folder.
+    // the directory must then not be made in the root folder.
     const QString tempRoot = QDir::tempPath();
     if (tempRoot.isEmpty()) {
-        m_window.ShowErrorMessage(QStringLiteral("Cannot create a work directory in \"%1\". The folder does not exist")
-                                      .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR"))));
-        return std::nullopt;
+        EndWithoutListing(QStringLiteral("Cannot create a work directory in \"%1\". The folder does not exist")
+                              .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR"))));
+        return false;
     }
-    auto workDir = std::make_unique<QTemporaryDir>(tempRoot + QStringLiteral("/vendrel-XXXXXX"));
-    if (!workDir->isValid()) {
-        m_window.ShowErrorMessage(QStringLiteral("Cannot create a work directory in \"%1\". %2")
-                                      .arg(QDir::toNativeSeparators(tempRoot), workDir->errorString()));
-        return std::nullopt;
+    QString reason;
+    m_workDir = TWorkDirectory::Create(tempRoot, reason);
+    if (!m_workDir) {
+        EndWithoutListing(QStringLiteral("Cannot create a work directory in \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(tempRoot), reason));
+        return false;
     }
-    m_workDir = std::move(workDir);
-    return QDir(m_workDir->path());
+    return true;
+}
+
+// In memory: made once and kept. In the work directory: staged for this
+// compile. Either way the tool is then held open by a descriptor of this
+// compile, which is what runs.
+void TCompilePipeline::PrepareTools()
+{
+    m_assemblerFd.Reset();
+    m_objcopyFd.Reset();
+    if (m_placement == TToolPlacement::InMemory) {
+        if (!m_assemblerImage) {
+            m_assemblerImage = TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
+                                                   FindToolImage(*m_resources, QStringLiteral("ARMas")));
+            if (!m_assemblerImage)
+                m_placement = TToolPlacement::WorkDirectory;
+        }
+        if (m_placement == TToolPlacement::InMemory && !m_objcopyImage) {
+            m_objcopyImage = TInMemoryTool::Make(QString::fromLatin1(kObjcopyFile),
+                                                 FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
+            if (!m_objcopyImage)
+                m_placement = TToolPlacement::WorkDirectory;
+        }
+        if (m_placement == TToolPlacement::InMemory) {
+            m_assemblerFd.Reset(::fcntl(m_assemblerImage->Fd(), F_DUPFD_CLOEXEC, 0));
+            m_objcopyFd.Reset(::fcntl(m_objcopyImage->Fd(), F_DUPFD_CLOEXEC, 0));
+            return;
+        }
+        m_assemblerImage.reset();
+        m_objcopyImage.reset();
+    }
+    const TWorkDirectory& work = *m_workDir;
+    StageTool(*m_resources, QStringLiteral("ARMas"), work.Fd(), work.Path(), kAssemblerFile);
+    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+}
+
+QStringList TCompilePipeline::AssemblerArguments() const
+{
+    // Relative `.include` and `.incbin` paths are searched in the work
+    // directory (where src.s is) and then in these folders.
+    QStringList arguments;
+    const QStringList directories =
+        m_includeDirectories.isEmpty() ? QStringList{QDir::currentPath()} : m_includeDirectories;
+    for (const QString& directory : directories)
+        arguments << QStringLiteral("-I") << QDir(directory).absolutePath();
+    arguments << QStringLiteral("-o") << QString::fromLatin1(kObjectFile) << QString::fromLatin1(kSourceFile);
+    return arguments;
+}
+
+void TCompilePipeline::RemoveWorkFiles(std::initializer_list<const char*> names)
+{
+    if (!m_workDir)
+        return;
+    for (const char* name : names)
+        m_workDir->Remove(name);
+}
+
+void TCompilePipeline::EndCompile(const std::optional<QByteArray>& image, TCodeStyle style, const QString& message)
+{
+    m_compiling = false;
+    m_objcopyRunning = false;
+    m_assemblerFd.Reset();
+    m_objcopyFd.Reset();
+    m_lastImage = image;
+    m_window.SetOutputText(image ? MakeListing(*image, style) : QString());
+    if (!message.isEmpty())
+        m_window.ShowErrorMessage(message);
+    m_window.SetCompileEnabled(true);
+}
+
+void TCompilePipeline::EndWithoutListing(const QString& message)
+{
+    EndCompile(std::nullopt, csArdsStandard, message);
 }
 
 void TCompilePipeline::ConvertClick()
 {
+    m_compiling = true;
+    m_stopRequested = false;
+    m_lastImage.reset();
+    m_lastEntry = ceArm;
+    m_codeCheckFindings = 0;
     m_window.SetCompileEnabled(false);
 
-    const std::optional<QDir> work = PrepareWorkDirectory();
-    if (!work) {
-        m_window.SetCompileEnabled(true);
+    if (!PrepareWorkDirectory())
         return;
-    }
+    const TWorkDirectory& work = *m_workDir;
 
     QString source;
     try {
-        StageTool(*m_resources, QStringLiteral("ARMas"), work->filePath(kAssemblerFile));
-        StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work->filePath(kObjcopyFile));
+        PrepareTools();
         m_window.ErrorLines().ClearLines();
         // The text is taken now; it is wrapped on its way into src.s.
         source = m_window.SourceText();
     } catch (...) {
         // The error itself is the caller's to show; Compile must not stay off.
-        m_window.SetCompileEnabled(true);
+        EndWithoutListing();
         throw;
     }
 
-    if (!IsExistingFile(work->filePath(kAssemblerFile))) {
-        m_window.ShowErrorMessage(QStringLiteral("Could not find arm-eabi-as.exe"));
-        m_window.SetCompileEnabled(true);
-        return;
-    }
-    if (!IsExistingFile(work->filePath(kObjcopyFile))) {
-        m_window.ShowErrorMessage(QStringLiteral("Could not find arm-eabi-objcopy.exe"));
-        m_window.SetCompileEnabled(true);
-        return;
+    if (m_placement == TToolPlacement::WorkDirectory) {
+        // Opened once found: what runs is the file checked here, whatever
+        // later takes its name.
+        const auto openTool = [&work](const char* name) {
+            return work.IsRegularFile(name) ? TFileDescriptor(work.Open(name, O_RDONLY)) : TFileDescriptor();
+        };
+        m_assemblerFd = openTool(kAssemblerFile);
+        if (!m_assemblerFd.IsValid()) {
+            EndWithoutListing(QStringLiteral("Could not find arm-eabi-as.exe"));
+            return;
+        }
+        m_objcopyFd = openTool(kObjcopyFile);
+        if (!m_objcopyFd.IsValid()) {
+            EndWithoutListing(QStringLiteral("Could not find arm-eabi-objcopy.exe"));
+            return;
+        }
     }
 
     try {
-        WriteSource(work->filePath(kSourceFile), source);
+        WriteSource(work, source);
+        const QStringList arguments = AssemblerArguments();
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
-        capture.WorkingDirectory = work->path();
+        capture.CommandLine = ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        capture.WorkingDirectory = kToolStartDirectory;
         // A program that cannot be started (not executable, a folder mounted
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
+    } catch (const TCreateProcessError&) {
+        // A system that makes in-memory files but will not run them: the
+        // tools are staged as files from now on, and this compile tries again.
+        if (m_placement == TToolPlacement::InMemory) {
+            SetToolPlacement(TToolPlacement::WorkDirectory);
+            RemoveWorkFiles({kSourceFile});
+            ConvertClick();
+            return;
+        }
+        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kSourceFile});
+        EndWithoutListing(kFailureMessage);
     } catch (const std::exception&) {
-        QFile::remove(work->filePath(kObjcopyFile));
-        QFile::remove(work->filePath(kAssemblerFile));
-        QFile::remove(work->filePath(kSourceFile));
-        m_window.ShowErrorMessage(kFailureMessage);
-        m_window.SetCompileEnabled(true);
+        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kSourceFile});
+        EndWithoutListing(kFailureMessage);
     }
+}
+
+bool TCompilePipeline::StopCompile()
+{
+    if (!m_compiling)
+        return false;
+    if (m_objcopyRunning) {
+        // RunAndWait kills objcopy between its slices; the completion step
+        // then ends the compile.
+        m_stopRequested = true;
+        return true;
+    }
+    if (!m_dosCommand->IsRunning())
+        return false;
+    m_dosCommand->Stop();
+    m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
+    RemoveWorkFiles({kSourceFile, kObjectFile, kImageFile, kObjcopyFile, kAssemblerFile});
+    EndWithoutListing();
+    return true;
 }
 
 void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
 {
     // Without a work directory there is nothing to complete, and running a
     // bare tool name anywhere else must never happen.
-    if (!m_workDir) {
-        m_window.ShowErrorMessage(kFailureMessage);
-        m_window.SetCompileEnabled(true);
+    if (!m_workDir || !m_objcopyFd.IsValid()) {
+        EndWithoutListing(kFailureMessage);
         return;
     }
-    const QDir work(m_workDir->path());
+    const TWorkDirectory& work = *m_workDir;
 
+    std::optional<QByteArray> image;
+    TCodeStyle style = csArdsStandard;
+    QString message;
     try {
-        // The exit code tells nothing the missing image would not.
-        RunAndWait(kObjcopyCommand, SW_HIDE, work.path());
+        // An assembler that failed (or was killed) leaves no object worth
+        // converting; objcopy would only add a complaint about it.
+        const std::optional<int> assemblerExit = m_dosCommand->ExitCode();
+        if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile))
+            throw TStepFailure("the assembler made no object");
+
+        const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
+                                    QString::fromLatin1(kImageFile)};
+        TRunOptions options;
+        options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
+        options.OutputLines = &m_window.ErrorLines();
+        options.StopRequested = &m_stopRequested;
+        m_objcopyRunning = true;
+        const quint32 objcopyExit =
+            RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
+                       kToolStartDirectory, options);
+        m_objcopyRunning = false;
+        if (m_stopRequested) {
+            m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
+            RemoveWorkFiles({kSourceFile, kObjectFile, kImageFile, kObjcopyFile, kAssemblerFile});
+            EndWithoutListing();
+            return;
+        }
+
         // The code checks read s.o before it goes; their lines join Errors with the listing.
-        m_codeCheckFindings = 0;
         const TCodeCheckResult checked =
-            m_codeChecksEnabled ? RunCodeChecks(ResolveCommandLine(kAssemblerCommand, work.path()), work.path(),
-                                                work.filePath(kObjectFile), m_window.SelectedCodeStyle())
-                                : TCodeCheckResult();
+            m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
+        RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+        // An image cut short (objcopy killed, disk full) is no listing.
+        if (objcopyExit != 0)
+            throw TStepFailure("objcopy failed");
 
-        for (const QString& name : {kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile})
-            QFile::remove(work.filePath(name));
-
-        QFile image(work.filePath(kImageFile));
-        if (!image.open(QIODevice::ReadOnly))
+        const TFileDescriptor imageFd(work.Open(kImageFile, O_RDONLY));
+        struct stat status {};
+        if (!imageFd.IsValid() || ::fstat(imageFd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
             throw TStepFailure("s.bin cannot be opened");
 
         // Taken now: a style picked while objcopy ran counts.
-        const TCodeStyle style = m_window.SelectedCodeStyle();
+        style = m_window.SelectedCodeStyle();
 
         if (m_window.ErrorLines().LinesText().contains(kErrorMarker, Qt::CaseSensitive)) {
-            m_window.SetOutputText(QString());
+            // No listing: Output is emptied below.
+        } else if (status.st_size > m_imageSizeLimit) {
+            // Refused unread: no engine holds it, and reading and listing it
+            // would take the window's memory and time.
+            message = QStringLiteral("The assembled code is %1 bytes long, more than the limit of %2 bytes")
+                          .arg(static_cast<qint64>(status.st_size))
+                          .arg(m_imageSizeLimit);
         } else {
-            const QByteArray bytes = image.readAll();
-            if (image.error() != QFileDevice::NoError || bytes.size() != image.size())
+            QFile file;
+            if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                throw TStepFailure("s.bin cannot be opened");
+            QByteArray bytes = file.read(static_cast<qint64>(status.st_size) + 1);
+            if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(status.st_size))
                 throw TStepFailure("s.bin cannot be read to its end");
+            image = std::move(bytes);
             m_window.ErrorLines().ApplyLines(checked.Lines, false);
             m_codeCheckFindings = checked.Lines.size();
-            const std::string listing = BuildCodeListing(
-                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-                style, checked.Entry);
-            m_window.SetOutputText(QString::fromLatin1(listing.data(), static_cast<qsizetype>(listing.size())));
+            m_lastEntry = checked.Entry;
         }
     } catch (const std::exception&) {
-        // s.bin, if it was open, has been closed on the way here.
-        m_window.ShowErrorMessage(kFailureMessage);
+        RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+        image.reset();
+        message = kFailureMessage;
     }
 
-    QFile::remove(work.filePath(kImageFile));
-    m_window.SetCompileEnabled(true);
+    RemoveWorkFiles({kImageFile});
+    EndCompile(image, style, message);
 }

@@ -1,36 +1,59 @@
 #pragma once
 
 // One compile, in two halves:
-//   ConvertClick            disable Compile, stage the tools, empty Errors,
-//                           write src.s, start the assembler under capture;
+//   ConvertClick            disable Compile, make the tools runnable, empty
+//                           Errors, write src.s, start the assembler under
+//                           capture;
 //   onterminatedDosCommand  (when the assembler has ended and its last line is
-//                           in Errors) run objcopy, remove the work files, list
-//                           the image or empty Output, enable Compile.
-// Both run on the UI thread against a TWindowState.
+//                           in Errors) run objcopy with its messages joining
+//                           Errors, remove the work files, list the image or
+//                           empty Output, enable Compile.
+// Both run on the UI thread against a TWindowState. StopCompile (Esc) ends a
+// running compile early. Every ending that makes no listing leaves Output
+// empty; the image of the last listing is kept, so that another style can
+// list it again (ListingInStyle).
 //
-// The work files live in a directory of this object's own (mode 0700, under
-// the system's temporary location), made at the first compile and removed
-// with the object, so a compile never touches the current directory and two
-// running programs never meet.
+// The tools run from sealed in-memory files made once per pipeline, or, where
+// the system has none, from files staged in the work directory. The work
+// files live in a private directory of this object's own (TWorkDirectory),
+// made at the first compile, made anew when it is no longer the same private
+// directory, and removed with the object; a compile never touches the current
+// directory and two running programs never meet.
 
+#include "listing/CodeListing.h"
+#include "pipeline/CodeCheckRun.h"
+#include "pipeline/FileDescriptor.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
-class QDir;
-class QTemporaryDir;
 class TDosCommand;
+class TInMemoryTool;
 class TToolResources;
 class TWindowState;
+class TWorkDirectory;
+
+// Where the tools run from.
+enum class TToolPlacement {
+    InMemory,      // sealed in-memory files, where the system has them
+    WorkDirectory, // files staged in the work directory for every compile
+};
 
 class TCompilePipeline : public QObject {
     Q_OBJECT
 
 public:
+    // The largest image listed unless the limit is changed: the cheat engines
+    // hold some tens of KiB.
+    static constexpr qint64 kDefaultImageSizeLimit = 1024 * 1024;
+
     explicit TCompilePipeline(TWindowState& window, QObject* parent = nullptr);
-    // An assembler still running is killed, then the work directory removed.
+    // A tool still running is killed, then the work directory removed.
     ~TCompilePipeline() override;
 
     // Errors that leave it (a tool that cannot be staged: TStagingError) come
@@ -38,14 +61,37 @@ public:
     void ConvertClick();
     void onterminatedDosCommand(QObject* sender);
 
+    // Stops a running compile: the tool is killed, Errors gets one more line
+    // saying so, Output is emptied and Compile enabled. False, doing nothing,
+    // when no compile runs.
+    bool StopCompile();
+    bool IsCompiling() const { return m_compiling; }
+
+    // The listing of the last compile's image in `style`; nothing when the
+    // last compile made no listing (or none has ended yet).
+    std::optional<QString> ListingInStyle(TCodeStyle style) const;
+
     TDosCommand& DosCommand1();
 
     // Where the tool images come from; the ones built into the program unless
     // replaced.
     void SetToolResources(std::shared_ptr<const TToolResources> resources);
+    void SetToolPlacement(TToolPlacement placement);
+    // The placement compiles use: InMemory falls back to WorkDirectory on a
+    // system without in-memory files.
+    TToolPlacement ToolPlacement() const { return m_placement; }
+
+    // The folders that `.include` and `.incbin` search after the work
+    // directory, in order; when empty, the current directory of each compile.
+    void SetIncludeDirectories(const QStringList& directories);
+
+    // An image larger than this many bytes is refused before it is read.
+    void SetImageSizeLimit(qint64 bytes);
 
     // The private work directory; empty until a compile has made it.
     QString WorkDirectory() const;
+
+    static const QString kStoppedLine;
 
     // The code checks run with every compile unless switched off here.
     void SetCodeChecksEnabled(bool enabled) { m_codeChecksEnabled = enabled; }
@@ -53,12 +99,35 @@ public:
     qsizetype CodeCheckFindings() const { return m_codeCheckFindings; }
 
 private:
-    std::optional<QDir> PrepareWorkDirectory();
+    bool PrepareWorkDirectory();
+    void PrepareTools();
+    QStringList AssemblerArguments() const;
+    void RemoveWorkFiles(std::initializer_list<const char*> names);
+    // The end of every compile: Output gets the listing of `image` in `style`
+    // or is emptied, `message` (if any) is shown, Compile is enabled.
+    void EndCompile(const std::optional<QByteArray>& image, TCodeStyle style, const QString& message);
+    void EndWithoutListing(const QString& message = QString());
+    QString MakeListing(const QByteArray& image, TCodeStyle style) const;
+    // The code checks on s.o, with the compile's own assembler when they ask for one.
+    TCodeCheckResult CheckObject(TCodeStyle style);
 
     TWindowState& m_window;
     std::shared_ptr<const TToolResources> m_resources;
-    std::unique_ptr<QTemporaryDir> m_workDir;
+    TToolPlacement m_placement = TToolPlacement::InMemory;
+    std::unique_ptr<TInMemoryTool> m_assemblerImage;
+    std::unique_ptr<TInMemoryTool> m_objcopyImage;
+    // The tools of this compile, open for running by descriptor.
+    TFileDescriptor m_assemblerFd;
+    TFileDescriptor m_objcopyFd;
+    QStringList m_includeDirectories;
+    qint64 m_imageSizeLimit = kDefaultImageSizeLimit;
+    std::unique_ptr<TWorkDirectory> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
+    std::optional<QByteArray> m_lastImage;
+    bool m_compiling = false;
+    bool m_objcopyRunning = false;
+    bool m_stopRequested = false;
     bool m_codeChecksEnabled = true;
     qsizetype m_codeCheckFindings = 0;
+    TCodeEntry m_lastEntry = ceArm;  // the state m_lastImage starts in
 };

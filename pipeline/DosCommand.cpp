@@ -1,6 +1,7 @@
 #include "pipeline/DosCommand.h"
 
 #include "pipeline/CommandLine.h"
+#include "pipeline/ExitCleanup.h"
 #include "pipeline/LineSink.h"
 #include "pipeline/LineSplitter.h"
 
@@ -66,11 +67,12 @@ public:
     explicit Run(TDosCommand& owner);
     ~Run() override;
 
-    bool Start(const TProgramCall& call, const QString& workingDirectory, int maxTimeAfterBeginning,
-               int maxTimeAfterLastOutput);
+    bool Start(const TProgramCall& call, const QString& workingDirectory, const TChildSetup& child,
+               int maxTimeAfterBeginning, int maxTimeAfterLastOutput);
 
     const quint64 Id;
     TState State = TState::Watching;
+    std::optional<int> ExitCode;
 
 private:
     void ReadOutput();
@@ -87,6 +89,8 @@ private:
     QTimer m_lastOutputLimit;
     QElapsedTimer m_sinceApply;
     bool m_deliveryScheduled = false;
+    // Killed by a signal handler that ends the program, while it runs.
+    std::unique_ptr<TExitChildRegistration> m_registration;
 };
 
 TDosCommand::Run::Run(TDosCommand& owner)
@@ -110,22 +114,32 @@ TDosCommand::Run::~Run()
     }
 }
 
-bool TDosCommand::Run::Start(const TProgramCall& call, const QString& workingDirectory,
+bool TDosCommand::Run::Start(const TProgramCall& call, const QString& workingDirectory, const TChildSetup& child,
                              int maxTimeAfterBeginning, int maxTimeAfterLastOutput)
 {
-    // Standard input stays an open pipe that is never written to, so the
-    // program neither reads data nor sees the end of its input.
+    // Standard input is the null device: a program that reads it (an
+    // `.include` of standard input) sees its end at once instead of waiting
+    // for input that never comes.
+    m_process.setStandardInputFile(QProcess::nullDevice());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setWorkingDirectory(workingDirectory);
     m_process.setProgram(call.Program);
     m_process.setArguments(call.Arguments);
+    InstallChildSetup(m_process, child);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(); });
-    connect(&m_process, &QProcess::finished, this, [this] { StopWatching(); });
+    connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        m_registration.reset();
+        if (status == QProcess::NormalExit)
+            ExitCode = exitCode;
+        StopWatching();
+    });
 
-    m_process.start(QIODevice::ReadWrite);
+    m_process.start(QIODevice::ReadOnly);
     // Returns as soon as the program has been executed or has failed to be.
     if (!m_process.waitForStarted())
         return false;
+    if (m_process.state() != QProcess::NotRunning)
+        m_registration = std::make_unique<TExitChildRegistration>(m_process.processId());
 
     if (maxTimeAfterBeginning > 0)
         m_beginningLimit.start(LimitInterval(maxTimeAfterBeginning));
@@ -240,7 +254,7 @@ void TDosCommand::Execute()
         return;
     m_run.reset();
     auto run = std::make_unique<Run>(*this);
-    if (!run->Start(call, EffectiveWorkingDirectory(WorkingDirectory), MaxTimeAfterBeginning,
+    if (!run->Start(call, EffectiveWorkingDirectory(WorkingDirectory), Child, MaxTimeAfterBeginning,
                     MaxTimeAfterLastOutput))
         throw TCreateProcessError((CommandLine + QStringLiteral(" doesn't exist.")).toLocal8Bit().toStdString());
     m_run = std::move(run);
@@ -254,4 +268,9 @@ bool TDosCommand::IsRunning() const
 void TDosCommand::Stop()
 {
     m_run.reset();
+}
+
+std::optional<int> TDosCommand::ExitCode() const
+{
+    return m_run ? m_run->ExitCode : std::nullopt;
 }

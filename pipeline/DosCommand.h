@@ -1,16 +1,19 @@
 #pragma once
 
 // Console capture: runs one console program with standard output and standard
-// error merged into one stream and nothing written to its standard input,
+// error merged into one stream and the null device as its standard input,
 // splits what it prints into lines as the bytes arrive, hands them to the
 // output target on the UI thread in batches, and reports once when the program
 // has ended and its last line has been delivered.
+
+#include "pipeline/ChildSetup.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class TLineSink;
@@ -32,13 +35,15 @@ public:
     // Program and arguments separated by blanks; no shell is involved. A bare
     // program name is taken from WorkingDirectory and run by absolute path.
     QString CommandLine;
-    bool InputToOutput = false;       // echo of standard input; nothing is ever written to it
+    bool InputToOutput = false;       // echo of standard input, which is always empty
     int MaxTimeAfterBeginning = 0;    // seconds; 0 switches the limit off
     int MaxTimeAfterLastOutput = 0;   // seconds since the last line end; 0 switches it off
     QString WorkingDirectory;         // the program's working directory
     TLineSink* OutputLines = nullptr; // output target; lines are dropped while it is null
     // Called once per run on the UI thread, after the last line, with this object as sender.
     std::function<void(QObject* sender)> OnTerminated;
+    // Done in the child before the program runs.
+    TChildSetup Child;
 
     // Starts the program and returns at once. An empty CommandLine does nothing.
     // Throws TCreateProcessError when the program cannot be started.
@@ -49,6 +54,10 @@ public:
 
     // Kills a running program without calling OnTerminated.
     void Stop();
+
+    // How the last run's program ended: its exit code, or nothing when it was
+    // killed by a signal or has not ended.
+    std::optional<int> ExitCode() const;
 
 private:
     class Run;

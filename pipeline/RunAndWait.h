@@ -1,7 +1,11 @@
 #pragma once
 
+#include "pipeline/ChildSetup.h"
+
 #include <QString>
 #include <QtGlobal>
+
+class TLineSink;
 
 // Show values for RunAndWait; child programs never get a visible window.
 inline constexpr quint16 SW_HIDE = 0;
@@ -9,11 +13,23 @@ inline constexpr quint16 SW_HIDE = 0;
 // What RunAndWait returns when the program cannot be started at all.
 inline constexpr quint32 RunAndWaitNotStarted = 0xFFFFFFFFu;
 
+// What a caller may add to a run.
+struct TRunOptions {
+    TChildSetup Child;
+    // Where the program's messages (standard output and error, merged) go,
+    // line by line once it has ended; thrown away when null.
+    TLineSink* OutputLines = nullptr;
+    // Looked at between slices: once set, the program is killed and the call
+    // returns RunAndWaitNotStarted.
+    const bool* StopRequested = nullptr;
+};
+
 // Runs a console program and waits for it in 1000 ms slices, dispatching the
 // UI thread's pending events after every slice (at least once, also when the
 // program ended before the first slice or could not be started). Returns its
 // exit code; 128 plus the signal number when a signal ended it.
-// The program's output is thrown away and its standard input is empty.
+// The program's standard input is empty (the null device).
 // The command line is split into program and arguments without a shell; a bare
 // program name is taken from workingDirectory, where the program also runs.
-quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString& workingDirectory);
+quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString& workingDirectory,
+                   const TRunOptions& options = {});

@@ -139,9 +139,9 @@ void TestWindowCompile::compile_data()
         << ".warning \"Errors ahead\"\nmov r0, #1" << "nCode" << ""
         << "src.s: Assembler messages:\nsrc.s:7: Warning: Errors ahead" << false;
     // The assembler writes no object file when it reports an error, so there
-    // is no image: the failure message, and Output as it was.
+    // is no image: the failure message, and no earlier listing left to copy.
     QTest::newRow("error: no image")
-        << "mov r0, #1\nfoo r0" << "RadioButton1" << "earlier text"
+        << "mov r0, #1\nfoo r0" << "RadioButton1" << ""
         << "src.s: Assembler messages:\nsrc.s:8: Error: bad instruction `foo r0'" << true;
 }
 
@@ -244,7 +244,7 @@ void TestWindowCompile::windowWorksWhileAssembling()
 void TestWindowCompile::stagingFailureGoesToStandardErrorBox_data()
 {
     QTest::addColumn<QString>("missingResource");  // empty: the images are all there
-    QTest::addColumn<QString>("blockedFile");      // a folder in the place of this tool file
+    QTest::addColumn<QString>("blockedFile");      // a folder in the place of this staged tool file
     QTest::addColumn<QString>("text");             // the box's text, or its start ("...")
 
     QTest::newRow("assembler image missing") << "ARMas" << "" << "Resource ARMas not found.";
@@ -259,7 +259,10 @@ void TestWindowCompile::stagingFailureGoesToStandardErrorBox()
     QFETCH(QString, blockedFile);
     QFETCH(QString, text);
 
-    // A first compile makes the work directory.
+    // A first compile makes the work directory. A tool file can only be
+    // blocked where the tools are staged as files.
+    if (!blockedFile.isEmpty())
+        m_form->Pipeline().SetToolPlacement(TToolPlacement::WorkDirectory);
     Box("Input")->setPlainText(QStringLiteral("mov r0, #1"));
     QVERIFY(CompileAndWait());
     const QString listing = Box("Output")->toPlainText();
@@ -284,7 +287,8 @@ void TestWindowCompile::stagingFailureGoesToStandardErrorBox()
                  qPrintable(m_boxes[0].text));
     else
         QCOMPARE(m_boxes[0].text, text);
-    QCOMPARE(Box("Output")->toPlainText(), listing);
+    // No listing made: none left to copy.
+    QCOMPARE(Box("Output")->toPlainText(), QString());
     // Staging comes before Errors is emptied: the lines of the compile before stay.
     QVERIFY(m_form->LinesText().contains(QStringLiteral("from the compile before")));
 
@@ -326,8 +330,8 @@ void TestWindowCompile::badInput()
     QVERIFY(CompileAndWait());
     QVERIFY2(m_form->LinesText().contains(expectedError), qPrintable(m_form->LinesText().left(2000)));
     QCOMPARE(m_form->LinesText().split(u'\n').first(), QStringLiteral("src.s: Assembler messages:"));
-    // No object file, so no image: the failure message, and Output as it was.
-    QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000000"));
+    // No object file, so no image: the failure message, and Output emptied.
+    QCOMPARE(Box("Output")->toPlainText(), QString());
     QCOMPARE(m_boxes.size(), std::size_t(1));
     QCOMPARE(m_boxes[0].text, QStringLiteral("An error has occured"));
 

@@ -10,6 +10,8 @@ private slots:
     void parses();
     void rejects_data();
     void rejects();
+    void maxSize_data();
+    void maxSize();
 };
 
 void TestCliArguments::parses_data()
@@ -84,6 +86,34 @@ void TestCliArguments::rejects()
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);
     QCOMPARE(ParseCliArguments(arguments).Error, error);
+}
+
+void TestCliArguments::maxSize_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qint64>("bytes");  // -1: not given
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("not given") << QStringList{"a.s"} << qint64(-1) << "";
+    QTest::newRow("next argument") << QStringList{"--max-size", "4096", "a.s"} << qint64(4096) << "";
+    QTest::newRow("after =") << QStringList{"--max-size=0"} << qint64(0) << "";
+    QTest::newRow("beyond 32 bits") << QStringList{"--max-size=8589934592"} << qint64(8589934592LL) << "";
+    QTest::newRow("no value") << QStringList{"--max-size"} << qint64(-1) << "option '--max-size' needs a value";
+    QTest::newRow("a unit") << QStringList{"--max-size", "1M"} << qint64(-1) << "invalid size '1M' (a number of bytes)";
+    QTest::newRow("negative") << QStringList{"--max-size=-1"} << qint64(-1) << "invalid size '-1' (a number of bytes)";
+    QTest::newRow("sign") << QStringList{"--max-size=+5"} << qint64(-1) << "invalid size '+5' (a number of bytes)";
+    QTest::newRow("empty") << QStringList{"--max-size="} << qint64(-1) << "invalid size '' (a number of bytes)";
+}
+
+void TestCliArguments::maxSize()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, error);
+    const TCliArguments parsed = ParseCliArguments(arguments);
+    QCOMPARE(parsed.Error, error);
+    if (error.isEmpty())
+        QCOMPARE(parsed.MaxSize, bytes < 0 ? std::optional<qint64>() : std::optional<qint64>(bytes));
 }
 
 QTEST_GUILESS_MAIN(TestCliArguments)

@@ -16,13 +16,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTimer>
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TCodeStyle)
+Q_DECLARE_METATYPE(TToolPlacement)
 
 namespace {
 
@@ -76,6 +85,23 @@ private slots:
     void workDirectoryIsPrivateAndGoesWithThePipeline();
     void twoPipelinesCompileSideBySide();
     void destroyingThePipelineStopsTheAssembler();
+
+    void linkInPlaceOfTheWorkDirectoryIsNeverFollowed_data();
+    void linkInPlaceOfTheWorkDirectoryIsNeverFollowed();
+    void toolsAreMadeOnceInMemory();
+    void temporaryFolderMountedNoexec_data();
+    void temporaryFolderMountedNoexec();
+    void objcopyStatusAndMessages_data();
+    void objcopyStatusAndMessages();
+    void imageOverTheLimitIsRefused_data();
+    void imageOverTheLimitIsRefused();
+    void stopEndsARunningCompile_data();
+    void stopEndsARunningCompile();
+    void stopWithoutACompileDoesNothing();
+    void includeOfStandardInputEndsAtOnce();
+    void lastImageListsInAnotherStyle();
+    void relativeIncludesSearchTheGivenFolders_data();
+    void relativeIncludesSearchTheGivenFolders();
 
 private:
     // Checked after every test: the user's own files in the current directory,
@@ -206,7 +232,8 @@ void TestCompilePipeline::syntaxErrorLeavesNoImage()
     QVERIFY(run.ended);
     QCOMPARE(run.endings, 1);
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
-    QCOMPARE(state.OutputText(), QStringLiteral("text from before"));
+    // No stale listing: Output is emptied, and Copy has nothing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QCOMPARE(state.Errors().Lines(),
              (QStringList{QStringLiteral("src.s: Assembler messages:"),
                           QStringLiteral("src.s:8: Error: bad arguments to instruction -- `mov r0'")}));
@@ -289,6 +316,7 @@ void TestCompilePipeline::stagingFailures()
     state.SetSourceText(QStringLiteral("mov r0, r1"));
     TCompilePipeline pipeline(state);
     pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
+    pipeline.SetToolPlacement(TToolPlacement::WorkDirectory);
     // A first compile makes the work directory.
     QVERIFY(RunCompile(pipeline, state).ended);
     const QString listing = state.OutputText();
@@ -320,7 +348,8 @@ void TestCompilePipeline::stagingFailures()
     QCOMPARE(run.escaped, message.replace(QStringLiteral("%1"), workDir));
     QCOMPARE(state.Messages(), QStringList());
     QCOMPARE(state.Errors().Lines(), QStringList{QStringLiteral("kept line")});
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     if (blockedFile != QLatin1String("arm_as.exe"))
         QCOMPARE(QFileInfo::exists(workDir + QStringLiteral("/arm_as.exe")), assemblerStaysStaged || fileSizeLimit > 0);
@@ -368,6 +397,7 @@ void TestCompilePipeline::workDirectoryChangedAfterStaging()
     state.SetOutputText(QStringLiteral("kept output"));
     state.Sink.ApplyLines({QStringLiteral("line of the compile before")}, false);
     TCompilePipeline pipeline(state);
+    pipeline.SetToolPlacement(TToolPlacement::WorkDirectory);
     state.Sink.OnClear = [&] {
         const QDir work(pipeline.WorkDirectory());
         for (const QString& name : removed) {
@@ -383,9 +413,15 @@ void TestCompilePipeline::workDirectoryChangedAfterStaging()
     QCOMPARE(run.escaped, QString());
     QCOMPARE(state.Messages(), QStringList{message});
     QCOMPARE(state.Sink.Lines(), QStringList());
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), left);
+    // The folders planted here are the test's to take away: removal at exit
+    // takes only the files the program made.
+    for (const QString& name : removed)
+        if (name.endsWith(QLatin1Char('/')))
+            QVERIFY(QDir(pipeline.WorkDirectory()).rmdir(name.chopped(1)));
 }
 
 void TestCompilePipeline::sourceCannotBeWrittenToTheEnd()
@@ -409,7 +445,8 @@ void TestCompilePipeline::sourceCannotBeWrittenToTheEnd()
     QCOMPARE(run.escaped, QString());
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
     QCOMPARE(state.Errors().Lines(), QStringList());
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }
@@ -432,9 +469,13 @@ void TestCompilePipeline::failedAssemblerStart()
     QCOMPARE(run.escaped, QString());
     QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
     QCOMPARE(state.Errors().Lines(), QStringList());
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+
+    // Tools that cannot be started from memory are staged as files from then on.
+    QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::WorkDirectory);
 
     // Compile works again once the tools are whole.
     pipeline.SetToolResources(nullptr);
@@ -476,7 +517,8 @@ void TestCompilePipeline::workDirectoryCannotBeMade()
              qPrintable(state.Messages().first()));
     QVERIFY2(state.Messages().first().contains(reason), qPrintable(state.Messages().first()));
     QCOMPARE(state.Errors().Lines(), QStringList{QStringLiteral("kept line")});
-    QCOMPARE(state.OutputText(), QStringLiteral("kept output"));
+    // A compile that makes no listing leaves no earlier listing to copy.
+    QCOMPARE(state.OutputText(), QString());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(pipeline.WorkDirectory(), QString());
 }
@@ -570,6 +612,468 @@ void TestCompilePipeline::destroyingThePipelineStopsTheAssembler()
     QTest::qWait(100);
     QVERIFY(!state.CompileEnabled());
     QCOMPARE(state.Messages(), QStringList());
+}
+
+
+namespace {
+
+// The entries of a folder, with the bytes of each file.
+QMap<QString, QByteArray> Contents(const QString& path)
+{
+    QMap<QString, QByteArray> contents;
+    const QDir dir(path);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        contents.insert(name, ReadAll(dir.filePath(name)));
+    return contents;
+}
+
+// How many of this process's descriptors are in-memory files named `name`.
+int InMemoryFilesNamed(const QString& name)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[256] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (length > 0 && QByteArray(target, length).startsWith("/memfd:" + name.toLatin1() + " "))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+void TestCompilePipeline::linkInPlaceOfTheWorkDirectoryIsNeverFollowed_data()
+{
+    QTest::addColumn<bool>("asLink");  // else: another folder of the same user, mode 0700
+    QTest::newRow("a link to the victim's folder") << true;
+    QTest::newRow("another private folder") << false;
+}
+
+// The work directory is taken away between two compiles and something else
+// put at its name: the next compile must neither run nor write nor delete
+// anything there, nor may the removal at exit.
+void TestCompilePipeline::linkInPlaceOfTheWorkDirectoryIsNeverFollowed()
+{
+    QFETCH(bool, asLink);
+
+    QTemporaryDir victimParent;
+    QVERIFY(victimParent.isValid());
+    const QString victim = victimParent.filePath(QStringLiteral("victim"));
+    QVERIFY(QDir().mkpath(victim));
+    QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString marker = victimParent.filePath(QStringLiteral("planted-tool-ran"));
+    const QMap<QString, QByteArray> planted = {
+        {QStringLiteral("letter.txt"), "the victim's own words\n"},
+        {QStringLiteral("src.s"), "@ the victim's source\n"},
+        {QStringLiteral("s.o"), "victim object"},
+        {QStringLiteral("s.bin"), "victim image"},
+        {QStringLiteral("arm_as.exe"), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n"},
+        {QStringLiteral("arm_objcopy.exe"), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n"},
+    };
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+        QVERIFY(WriteFile(QDir(victim).filePath(it.key()), it.value(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    const QString input = QStringLiteral("mov r0, #1\nbx lr");
+    const QString expected = ListingOf(RunToolsByHand(WrapSource(input)).image, csArdsStandard);
+    // A temporary folder of the test's own: an unlocked private folder under
+    // a work directory's name would be fair game for another program's start.
+    QTemporaryDir tempRoot;
+    QVERIFY(tempRoot.isValid());
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tempRoot.path()));
+    const auto restoreTemp = qScopeGuard([&] { qputenv("TMPDIR", savedTemp); });
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    QString workDir;
+    QString secondWorkDir;
+    {
+        TCompilePipeline pipeline(state);
+        QVERIFY(RunCompile(pipeline, state).ended);
+        workDir = pipeline.WorkDirectory();
+        QVERIFY(QDir(workDir).removeRecursively());
+        if (asLink) {
+            QVERIFY(QFile::link(victim, workDir));
+        } else {
+            QVERIFY(::rename(QFile::encodeName(victim).constData(), QFile::encodeName(workDir).constData()) == 0);
+        }
+        const QString victimNow = asLink ? victim : workDir;
+
+        state.SetOutputText(QString());
+        const TCompileRun run = RunCompile(pipeline, state);
+        QVERIFY(run.ended);
+        QCOMPARE(state.Messages(), QStringList());
+        QCOMPARE(state.OutputText(), expected);
+        secondWorkDir = pipeline.WorkDirectory();
+        QVERIFY(secondWorkDir != workDir);
+        QCOMPARE(Contents(victimNow), planted);
+        QVERIFY(!QFileInfo::exists(marker));
+    }
+    const QString victimNow = asLink ? victim : workDir;
+    QCOMPARE(Contents(victimNow), planted);
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(!QFileInfo::exists(secondWorkDir));
+    QFile::remove(workDir);
+    QDir(workDir).removeRecursively();
+}
+
+void TestCompilePipeline::toolsAreMadeOnceInMemory()
+{
+    THookedWindowState state;
+    state.SetSourceText(QStringLiteral("mov r0, r1"));
+    TCompilePipeline pipeline(state);
+    QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
+    QStringList seenAtStart;
+    // Errors is emptied once the tools are ready and before src.s is written.
+    state.Sink.OnClear = [&] { seenAtStart = QDir(pipeline.WorkDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+
+    for (int round = 0; round < 3; ++round) {
+        seenAtStart = QStringList{QStringLiteral("(not looked at)")};
+        const TCompileRun run = RunCompile(pipeline, state);
+        QVERIFY(run.ended);
+        QCOMPARE(state.Messages(), QStringList());
+        QVERIFY(state.OutputText().startsWith(QStringLiteral("023FE074 012FFF11\r\n")));
+        QCOMPARE(seenAtStart, QStringList());
+        QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+    }
+    QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
+    // One sealed image of each tool, made by the first compile and reused.
+    QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), 1);
+    QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_objcopy.exe")), 1);
+}
+
+void TestCompilePipeline::temporaryFolderMountedNoexec_data()
+{
+    QTest::addColumn<TToolPlacement>("placement");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("tools in memory") << TToolPlacement::InMemory << true;
+    // The mount is in force: tools staged as files cannot run from it.
+    QTest::newRow("tools staged as files") << TToolPlacement::WorkDirectory << false;
+}
+
+void TestCompilePipeline::temporaryFolderMountedNoexec()
+{
+    QFETCH(TToolPlacement, placement);
+    QFETCH(bool, listed);
+
+    if (::geteuid() != 0)
+        QSKIP("mounting a noexec tmpfs in a private mount namespace needs root");
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    // Only this process sees the mount, and it goes with the process.
+    static const bool unshared = ::unshare(CLONE_NEWNS) == 0
+                                 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!unshared)
+        QSKIP("no private mount namespace here (unshare refused)");
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    QVERIFY2(::mount("tmpfs", target.constData(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=16m,mode=1777") == 0,
+             std::strerror(errno));
+
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", target);
+    TCompileRun run;
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("mov r0, #1"));
+    QString workDir;
+    {
+        TCompilePipeline pipeline(state);
+        pipeline.SetToolPlacement(placement);
+        run = RunCompile(pipeline, state);
+        workDir = pipeline.WorkDirectory();
+    }
+    qputenv("TMPDIR", savedTemp);
+    ::umount2(target.constData(), MNT_DETACH);
+
+    QVERIFY(run.ended);
+    QVERIFY(workDir.startsWith(mountPoint.path()));
+    if (listed) {
+        QCOMPARE(state.Messages(), QStringList());
+        QCOMPARE(state.OutputText(), QStringLiteral("023FE074 012FFF11\r\nE0000000 00000004\r\nE3A00001 00000000\r\n023FE074 E3520003"));
+    } else {
+        QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
+        QCOMPARE(state.OutputText(), QString());
+    }
+}
+
+void TestCompilePipeline::objcopyStatusAndMessages_data()
+{
+    QTest::addColumn<QByteArray>("assembler"); // empty: the real one
+    QTest::addColumn<QByteArray>("objcopy");   // empty: the real one; scripts get $3 = s.o, $4 = s.bin
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("lastLine");     // the last line of Errors
+
+    // The real objcopy, under the name it is run as.
+    QTest::newRow("objcopy refuses the object")
+        << QByteArray("#!/bin/sh\necho 'src.s: Assembler messages:'\necho 'not an object' > s.o\n") << QByteArray()
+        << false << "arm_objcopy.exe: s.o: file format not recognized";
+    QTest::newRow("exits 1 after writing part of an image")
+        << QByteArray()
+        << QByteArray("#!/bin/sh\nprintf 'ABCD' > \"$4\"\necho \"objcopy: $4: No space left on device\" >&2\nexit 1\n")
+        << false << "objcopy: s.bin: No space left on device";
+    QTest::newRow("killed while writing the image")
+        << QByteArray() << QByteArray("#!/bin/sh\nprintf 'ABCD' > \"$4\"\necho cut short\nkill -9 $$\n") << false
+        << "cut short";
+    QTest::newRow("exit 0 with a message: listed")
+        << QByteArray() << QByteArray("#!/bin/sh\nprintf '\\001\\002\\003\\004' > \"$4\"\necho \"objcopy: a note\"\n")
+        << true << "objcopy: a note";
+}
+
+void TestCompilePipeline::objcopyStatusAndMessages()
+{
+    QFETCH(QByteArray, assembler);
+    QFETCH(QByteArray, objcopy);
+    QFETCH(bool, listed);
+    QFETCH(QString, lastLine);
+
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("mov r0, #1\n.warning \"careful\""));
+    state.SetOutputText(QStringLiteral("earlier listing"));
+    TCompilePipeline pipeline(state);
+    auto resources = std::make_shared<TTestToolResources>();
+    if (!assembler.isEmpty())
+        resources->Replace(QStringLiteral("ARMas"), assembler);
+    if (!objcopy.isEmpty())
+        resources->Replace(QStringLiteral("ARMobjcopy"), objcopy);
+    pipeline.SetToolResources(resources);
+
+    const TCompileRun run = RunCompile(pipeline, state);
+    QVERIFY(run.ended);
+    QCOMPARE(run.endings, 1);
+    QCOMPARE(state.Errors().Lines().first(), QStringLiteral("src.s: Assembler messages:"));
+    QCOMPARE(state.Errors().Lines().last(), lastLine);
+    if (listed) {
+        QCOMPARE(state.Messages(), QStringList());
+        QCOMPARE(state.OutputText(), ListingOf(QByteArray("\x01\x02\x03\x04"), csArdsStandard));
+    } else {
+        QCOMPARE(state.Messages(), QStringList{QStringLiteral("An error has occured")});
+        QCOMPARE(state.OutputText(), QString());
+    }
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompilePipeline::imageOverTheLimitIsRefused_data()
+{
+    QTest::addColumn<qint64>("limit");  // 0: the default
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");  // empty: listed
+
+    QTest::newRow("1 MiB exactly") << qint64(0) << ".space 0x100000" << "";
+    QTest::newRow("one byte over 1 MiB") << qint64(0) << ".space 0x100001"
+                                         << "The assembled code is 1048577 bytes long, more than the limit of 1048576 bytes";
+    QTest::newRow("a lowered limit") << qint64(16) << ".space 17" << "The assembled code is 17 bytes long, more than the limit of 16 bytes";
+    QTest::newRow("a lowered limit, met") << qint64(16) << ".space 16" << "";
+    QTest::newRow("a raised limit") << qint64(4 << 20) << ".space 0x200000" << "";
+}
+
+void TestCompilePipeline::imageOverTheLimitIsRefused()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    state.SetOutputText(QStringLiteral("earlier listing"));
+    TCompilePipeline pipeline(state);
+    if (limit > 0)
+        pipeline.SetImageSizeLimit(limit);
+
+    const TCompileRun run = RunCompile(pipeline, state);
+    QVERIFY(run.ended);
+    QCOMPARE(run.endings, 1);
+    QCOMPARE(state.Errors().Lines(), QStringList());
+    if (message.isEmpty()) {
+        QCOMPARE(state.Messages(), QStringList());
+        QVERIFY(state.OutputText().startsWith(QStringLiteral("023FE074 012FFF11\r\n")));
+        QVERIFY(pipeline.ListingInStyle(csNitroHax).has_value());
+    } else {
+        QCOMPARE(state.Messages(), QStringList{message});
+        QCOMPARE(state.OutputText(), QString());
+        QVERIFY(!pipeline.ListingInStyle(csNitroHax).has_value());
+    }
+    QVERIFY(state.CompileEnabled());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompilePipeline::stopEndsARunningCompile_data()
+{
+    QTest::addColumn<bool>("inObjcopy");  // else: the assembler waits on a FIFO it includes
+    QTest::newRow("assembler reading a FIFO") << false;
+    QTest::newRow("objcopy that never ends") << true;
+}
+
+void TestCompilePipeline::stopEndsARunningCompile()
+{
+    QFETCH(bool, inObjcopy);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString fifo = scratch.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString pidFile = scratch.filePath(QStringLiteral("pid"));
+
+    TPlainWindowState state;
+    state.SetOutputText(QStringLiteral("earlier listing"));
+    TCompilePipeline pipeline(state);
+    if (inObjcopy) {
+        state.SetSourceText(QStringLiteral("nop\n.warning \"on the way\""));
+        auto resources = std::make_shared<TTestToolResources>();
+        resources->Replace(QStringLiteral("ARMobjcopy"),
+                           "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60\n");
+        pipeline.SetToolResources(resources);
+    } else {
+        state.SetSourceText(QStringLiteral("nop\n.warning \"on the way\"\n.include \"%1\"").arg(fifo));
+    }
+
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &state, [&] {
+        const bool ready = inObjcopy ? ReadAll(pidFile).endsWith('\n') : state.Errors().Lines().size() >= 2;
+        if (ready && !stopped)
+            stopped = pipeline.StopCompile();
+    });
+    poll.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    const TCompileRun run = RunCompile(pipeline, state, 20000);
+    poll.stop();
+
+    QVERIFY(run.ended);
+    QVERIFY(stopped);
+    QCOMPARE(run.endings, 1);
+    QVERIFY(clock.elapsed() < 15000);
+    QCOMPARE(state.Errors().Lines().last(), TCompilePipeline::kStoppedLine);
+    QVERIFY(state.Errors().LinesText().contains(QStringLiteral("Warning: on the way")));
+    QCOMPARE(state.OutputText(), QString());
+    QCOMPARE(state.Messages(), QStringList());
+    QVERIFY(state.CompileEnabled());
+    QVERIFY(!pipeline.IsCompiling());
+    QVERIFY(!pipeline.DosCommand1().IsRunning());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+    if (inObjcopy) {
+        const auto pid = static_cast<pid_t>(ReadAll(pidFile).trimmed().toInt());
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) == -1 && errno == ESRCH, 5000);
+    }
+
+    // The next compile runs as usual.
+    state.SetSourceText(QStringLiteral("mov r0, #1"));
+    pipeline.SetToolResources(nullptr);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QVERIFY(state.OutputText().startsWith(QStringLiteral("023FE074 012FFF11\r\n")));
+}
+
+void TestCompilePipeline::stopWithoutACompileDoesNothing()
+{
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("mov r0, #1"));
+    TCompilePipeline pipeline(state);
+    QVERIFY(!pipeline.StopCompile());
+    QVERIFY(RunCompile(pipeline, state).ended);
+    const QString listing = state.OutputText();
+    const QStringList lines = state.Errors().Lines();
+    QSignalSpy enabled(&state, &TPlainWindowState::compileEnabledChanged);
+    QVERIFY(!pipeline.StopCompile());
+    QCOMPARE(state.OutputText(), listing);
+    QCOMPARE(state.Errors().Lines(), lines);
+    QCOMPARE(enabled.count(), 0);
+    QVERIFY(pipeline.ListingInStyle(csArdsStandard).has_value());
+}
+
+// Standard input of the tools is the null device: an include of it is empty.
+void TestCompilePipeline::includeOfStandardInputEndsAtOnce()
+{
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("mov r0, #1\n.include \"/dev/stdin\""));
+    TCompilePipeline pipeline(state);
+    const TCompileRun run = RunCompile(pipeline, state, 10000);
+    QVERIFY(run.ended);
+    QCOMPARE(state.Messages(), QStringList());
+    QCOMPARE(state.OutputText(),
+             QStringLiteral("023FE074 012FFF11\r\nE0000000 00000004\r\nE3A00001 00000000\r\n023FE074 E3520003"));
+}
+
+void TestCompilePipeline::lastImageListsInAnotherStyle()
+{
+    const QString input = QStringLiteral("ldr r0, =0x02000000\nbx lr");
+    const QByteArray image = RunToolsByHand(WrapSource(input)).image;
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    TCompilePipeline pipeline(state);
+    QVERIFY(!pipeline.ListingInStyle(csNitroHax).has_value());
+
+    QVERIFY(RunCompile(pipeline, state).ended);
+    for (const TCodeStyle style : {csArdsStandard, csAnimalCrossing, csTrainerToolkit, csNitroHax})
+        QCOMPARE(pipeline.ListingInStyle(style), std::optional<QString>(ListingOf(image, style)));
+
+    // While a compile runs, and after one that makes no listing: nothing.
+    state.SetSourceText(QStringLiteral("mov r0"));
+    bool askedWhileRunning = false;
+    std::optional<QString> whileRunning;
+    QObject::connect(&state, &TPlainWindowState::compileEnabledChanged, &state, [&](bool enabledNow) {
+        if (!enabledNow && !askedWhileRunning) {
+            askedWhileRunning = true;
+            whileRunning = pipeline.ListingInStyle(csNitroHax);
+        }
+    });
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QVERIFY(askedWhileRunning);
+    QVERIFY(!whileRunning.has_value());
+    QVERIFY(!pipeline.ListingInStyle(csNitroHax).has_value());
+
+    // The error gate makes no listing either.
+    state.SetSourceText(QStringLiteral("nop\n.warning \"Error\""));
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QVERIFY(!pipeline.ListingInStyle(csNitroHax).has_value());
+}
+
+void TestCompilePipeline::relativeIncludesSearchTheGivenFolders_data()
+{
+    QTest::addColumn<QStringList>("folders");   // "first", "second": folders made by the test
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("image");
+
+    QTest::newRow("found in the first folder") << QStringList{"first", "second"} << ".incbin \"data.bin\""
+                                               << QByteArray("FIRS");
+    QTest::newRow("only in the second folder") << QStringList{"first", "second"} << ".incbin \"only2.bin\""
+                                               << QByteArray("TWO!");
+    QTest::newRow("an include, in the second folder")
+        << QStringList{"first", "second"} << ".include \"words.inc\"" << QByteArray("\x11\x22\x33\x44", 4);
+    // The current directory holds the user's s.bin (01 02 03 04).
+    QTest::newRow("none given: the current directory") << QStringList{} << ".incbin \"s.bin\""
+                                                       << QByteArray("\x01\x02\x03\x04", 4);
+    // The work directory's own src.s comes before any folder.
+    QTest::newRow("src.s is the work file") << QStringList{"first"} << ".incbin \"src.s\"" << QByteArray();
+}
+
+void TestCompilePipeline::relativeIncludesSearchTheGivenFolders()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, input);
+    QFETCH(QByteArray, image);
+
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/include folders XXXXXX"));
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    QVERIFY(root.mkpath(QStringLiteral("first")) && root.mkpath(QStringLiteral("second")));
+    QVERIFY(WriteFile(root.filePath(QStringLiteral("first/data.bin")), "FIRS"));
+    QVERIFY(WriteFile(root.filePath(QStringLiteral("second/data.bin")), "SECO"));
+    QVERIFY(WriteFile(root.filePath(QStringLiteral("second/only2.bin")), "TWO!"));
+    QVERIFY(WriteFile(root.filePath(QStringLiteral("second/words.inc")), ".word 0x44332211\n"));
+
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    state.SetSelectedCodeStyle(csNitroHax);
+    TCompilePipeline pipeline(state);
+    QStringList paths;
+    for (const QString& folder : folders)
+        paths << root.filePath(folder);
+    pipeline.SetIncludeDirectories(paths);
+
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QCOMPARE(state.Messages(), QStringList());
+    QCOMPARE(state.OutputText(), ListingOf(image.isEmpty() ? WrapSource(input) : image, csNitroHax));
 }
 
 QTEST_GUILESS_MAIN(TestCompilePipeline)

@@ -3,6 +3,7 @@
 #include "ChildProgram.h"
 #include "RecordingSink.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +11,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 using childprogram::Err;
 using childprogram::Exists;
@@ -46,7 +50,10 @@ private slots:
     void failedStartThrows();
     void programForms_data();
     void programForms();
-    void standardInputIsOpenAndEmpty();
+    void standardInputIsTheNullDevice();
+    void exitCodeOfTheRun_data();
+    void exitCodeOfTheRun();
+    void childSetupEntersTheDirectoryByDescriptor();
     void timeLimitEndsCaptureButNotProgram_data();
     void timeLimitEndsCaptureButNotProgram();
     void programOutlivingTimeLimitIsDrainedAndReaped();
@@ -268,13 +275,56 @@ void TestDosCommand::programForms()
     QCOMPARE(m_ends.LinesAtCall, (QStringList{"cwd:" + canonical, "two words"}));
 }
 
-void TestDosCommand::standardInputIsOpenAndEmpty()
+void TestDosCommand::standardInputIsTheNullDevice()
 {
-    // Closed input would read as end of file at once; written input as data.
-    auto capture = MakeCapture(QStringLiteral("child stdin:300"));
+    // A program that reads its input (an `.include` of standard input) sees
+    // the end of it at once instead of waiting for input that never comes.
+    auto capture = MakeCapture(QStringLiteral("child stdin:5000"));
+    QElapsedTimer clock;
+    clock.start();
     capture->Execute();
     QVERIFY(WaitForEnd());
-    QCOMPARE(m_ends.LinesAtCall, QStringList{"stdin:timeout"});
+    QCOMPARE(m_ends.LinesAtCall, QStringList{"stdin:eof"});
+    QVERIFY(clock.elapsed() < 4000);
+}
+
+void TestDosCommand::exitCodeOfTheRun_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<int>("exitCode");  // -1: none, a signal ended it
+    QTest::newRow("success") << "exit:0" << 0;
+    QTest::newRow("failure") << "out:610a exit:9" << 9;
+    QTest::newRow("killed by a signal") << "abort" << -1;
+}
+
+void TestDosCommand::exitCodeOfTheRun()
+{
+    QFETCH(QString, arguments);
+    QFETCH(int, exitCode);
+    auto capture = MakeCapture(QStringLiteral("child ") + arguments);
+    QCOMPARE(capture->ExitCode(), std::optional<int>());
+    capture->Execute();
+    QVERIFY(WaitForEnd());
+    QCOMPARE(capture->ExitCode(), exitCode < 0 ? std::optional<int>() : std::optional<int>(exitCode));
+}
+
+// The working directory by path is only where the child starts; the
+// descriptor decides where the program runs, even after the path has gone.
+void TestDosCommand::childSetupEntersTheDirectoryByDescriptor()
+{
+    QTemporaryDir target;
+    QVERIFY(target.isValid());
+    const int fd = ::open(QFile::encodeName(target.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QString moved = target.path() + QStringLiteral(" moved");
+    QVERIFY(QDir().rename(target.path(), moved));
+    auto capture = MakeCapture(QStringLiteral("child cwd"));
+    capture->Child.WorkingDirectoryFd = fd;
+    capture->Execute();
+    QVERIFY(WaitForEnd());
+    ::close(fd);
+    QCOMPARE(m_ends.LinesAtCall, QStringList{"cwd:" + QDir(moved).canonicalPath()});
+    QVERIFY(QDir(moved).removeRecursively());
 }
 
 void TestDosCommand::timeLimitEndsCaptureButNotProgram_data()

@@ -1,6 +1,8 @@
+#include "pipeline/CommandLine.h"
 #include "pipeline/RunAndWait.h"
 
 #include "ChildProgram.h"
+#include "RecordingSink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +29,11 @@ private slots:
     void failedStartReturnsNotStarted_data();
     void failedStartReturnsNotStarted();
     void standardInputIsEmpty();
+    void messagesGoToTheSink_data();
+    void messagesGoToTheSink();
+    void stopRequestKillsTheProgram();
+    void joinedCommandLineSplitsBack_data();
+    void joinedCommandLineSplitsBack();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -161,6 +168,62 @@ void TestRunAndWait::standardInputIsEmpty()
     clock.start();
     QCOMPARE(RunAndWait(QStringLiteral("child stdin:5000"), SW_HIDE, m_dir->path()), 0u);
     QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+}
+
+
+void TestRunAndWait::messagesGoToTheSink_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<quint32>("exitCode");
+    // "a\r\nb" then "c" on standard error, merged in order.
+    QTest::newRow("both streams, in order") << "out:610d0a62 sleep:50 err:0a63 exit:1" << QStringList{"a", "b", "c"} << 1u;
+    QTest::newRow("nothing printed") << "exit:0" << QStringList{} << 0u;
+}
+
+void TestRunAndWait::messagesGoToTheSink()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QStringList, lines);
+    QFETCH(quint32, exitCode);
+    TRecordingSink sink;
+    TRunOptions options;
+    options.OutputLines = &sink;
+    QCOMPARE(RunAndWait(QStringLiteral("child ") + arguments, SW_HIDE, m_dir->path(), options), exitCode);
+    QCOMPARE(sink.Lines, lines);
+    QCOMPARE(sink.Violations, QStringList());
+}
+
+void TestRunAndWait::stopRequestKillsTheProgram()
+{
+    bool stop = false;
+    TRunOptions options;
+    options.StopRequested = &stop;
+    QTimer::singleShot(200, this, [&] { stop = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(RunAndWait(QStringLiteral("child sleep:30000"), SW_HIDE, m_dir->path(), options), RunAndWaitNotStarted);
+    // Within a slice or two of the request, not at the program's own end.
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+void TestRunAndWait::joinedCommandLineSplitsBack_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << "/bin/tool" << QStringList{"-o", "s.o", "src.s"};
+    QTest::newRow("blanks") << "/my tools/as" << QStringList{"-I", "/home/me/My Codes", "a  b"};
+    QTest::newRow("double quotes") << "/t\"q" << QStringList{"\"lead", "trail\"", "in\"side", "\"\"\"", "\""};
+    QTest::newRow("tabs and line breaks") << "/t" << QStringList{"a\tb", "c\nd"};
+}
+
+void TestRunAndWait::joinedCommandLineSplitsBack()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    const TProgramCall call = ResolveCommandLine(JoinCommandLine(program, arguments), QStringLiteral("/"));
+    QCOMPARE(call.Program, program);
+    QCOMPARE(call.Arguments, arguments);
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)

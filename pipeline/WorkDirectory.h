@@ -1,0 +1,57 @@
+#pragma once
+
+// The private directory a compile works in: made under the temporary folder
+// with mode 0700, held open and locked for as long as the object lives, and
+// worked in through its descriptor. A path is only ever used to check that it
+// still names the same directory, never to reach a file, so a directory taken
+// away and replaced by a link to somewhere else is never entered.
+//
+// Removal deletes only the work files by their names inside the directory this
+// object made, and then that directory itself if its name still leads to it.
+// The lock tells a later start that the directory's instance is alive; one
+// whose lock is free was left by an instance that was killed.
+
+#include <QString>
+
+#include <memory>
+
+// Every name a compile makes inside the directory.
+inline constexpr const char* kWorkFileNames[] = {"src.s", "s.o", "s.bin", "arm_as.exe", "arm_objcopy.exe"};
+
+class TWorkDirectory {
+public:
+    // A new directory "vendrel-XXXXXX" under `parent`; nothing, with the
+    // system's reason in `error`, when it cannot be made.
+    static std::unique_ptr<TWorkDirectory> Create(const QString& parent, QString& error);
+    ~TWorkDirectory();
+
+    TWorkDirectory(const TWorkDirectory&) = delete;
+    TWorkDirectory& operator=(const TWorkDirectory&) = delete;
+
+    QString Path() const { return m_path; }
+    int Fd() const { return m_fd; }
+
+    // The path still leads to this very directory, without passing a link,
+    // and it is still ours alone (owner, mode 0700).
+    bool IsIntact() const;
+
+    // Relative to the directory's descriptor, never following a link at the
+    // name. Open returns a descriptor (close-on-exec) or -1 with errno set.
+    int Open(const char* name, int flags) const;
+    bool IsRegularFile(const char* name) const;
+    void Remove(const char* name) const;
+
+private:
+    TWorkDirectory(QString path, int fd);
+
+    QString m_path;
+    int m_fd = -1;
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
+    int m_cleanupSlot = -1;
+};
+
+// Removes the work directories under `parent` that this user's killed
+// instances left: named like ours, owned by this user, mode 0700, and not
+// locked. Only what lies directly inside them goes, then the directory.
+void RemoveAbandonedWorkDirectories(const QString& parent);

@@ -1,0 +1,183 @@
+// The private work directory: made 0700, recognised only while its name still
+// leads to it, and the cleaner that takes what killed instances left.
+
+#include "pipeline/WorkDirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool MakeFolder(const QString& path, mode_t mode)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), mode) == 0
+           && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+}  // namespace
+
+class TestWorkDirectory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void madePrivateAndRemovedWithItsFiles();
+    void intactOnlyWhileTheNameLeadsHere_data();
+    void intactOnlyWhileTheNameLeadsHere();
+    void abandonedDirectories_data();
+    void abandonedDirectories();
+};
+
+void TestWorkDirectory::madePrivateAndRemovedWithItsFiles()
+{
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    QString error;
+    auto work = TWorkDirectory::Create(parent.path(), error);
+    QVERIFY2(work, qPrintable(error));
+    const QString path = work->Path();
+    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("vendrel-")));
+    struct stat status {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777U, 0700U);
+    QVERIFY(work->IsIntact());
+
+    for (const char* name : kWorkFileNames) {
+        const int fd = work->Open(name, O_WRONLY | O_CREAT | O_TRUNC);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(work->IsRegularFile(name));
+    }
+    work.reset();
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(!TWorkDirectory::Create(parent.filePath(QStringLiteral("missing")), error));
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
+}
+
+void TestWorkDirectory::intactOnlyWhileTheNameLeadsHere_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << "";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("opened up to others") << "chmod";
+    QTest::newRow("a link in its place") << "link";
+    QTest::newRow("another private folder in its place") << "replace";
+}
+
+void TestWorkDirectory::intactOnlyWhileTheNameLeadsHere()
+{
+    QFETCH(QString, change);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString elsewhere = parent.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(MakeFolder(elsewhere, 0700));
+    QVERIFY(WriteFile(elsewhere + QStringLiteral("/src.s"), "not ours"));
+    QString error;
+    auto work = TWorkDirectory::Create(parent.path(), error);
+    QVERIFY(work);
+    const QString path = work->Path();
+    const QByteArray encoded = QFile::encodeName(path);
+
+    if (change == QLatin1String("remove") || change == QLatin1String("link") || change == QLatin1String("replace"))
+        QCOMPARE(::rename(encoded.constData(), QFile::encodeName(parent.filePath(QStringLiteral("moved"))).constData()), 0);
+    if (change == QLatin1String("chmod"))
+        QCOMPARE(::chmod(encoded.constData(), 0755), 0);
+    if (change == QLatin1String("link"))
+        QVERIFY(QFile::link(elsewhere, path));
+    if (change == QLatin1String("replace"))
+        QCOMPARE(::rename(QFile::encodeName(elsewhere).constData(), encoded.constData()), 0);
+
+    QCOMPARE(work->IsIntact(), change.isEmpty());
+    // Whatever took the name keeps its files when the object goes.
+    work.reset();
+    if (change == QLatin1String("link") || change == QLatin1String("replace")) {
+        QFile file(path + QStringLiteral("/src.s"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not ours"));
+    }
+}
+
+void TestWorkDirectory::abandonedDirectories_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a killed instance") << "abandoned" << true;
+    QTest::newRow("locked by a live instance") << "locked" << false;
+    QTest::newRow("made here and alive") << "alive" << false;
+    QTest::newRow("open to others") << "mode 0755" << false;
+    QTest::newRow("another user's") << "other user" << false;
+    QTest::newRow("a link named like one") << "link" << false;
+    QTest::newRow("another name") << "other name" << false;
+    QTest::newRow("a file named like one") << "file" << false;
+}
+
+void TestWorkDirectory::abandonedDirectories()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString target = parent.filePath(QStringLiteral("target"));
+    QVERIFY(MakeFolder(target, 0700));
+    QVERIFY(WriteFile(target + QStringLiteral("/src.s"), "the target's own"));
+
+    QString path = parent.filePath(kind == QLatin1String("other name") ? QStringLiteral("vendrel-abc")
+                                                                         : QStringLiteral("vendrel-Ab3dE9"));
+    std::unique_ptr<TWorkDirectory> alive;
+    int lockFd = -1;
+    if (kind == QLatin1String("alive")) {
+        QString error;
+        alive = TWorkDirectory::Create(parent.path(), error);
+        QVERIFY(alive);
+        path = alive->Path();
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, path));
+    } else if (kind == QLatin1String("file")) {
+        QVERIFY(WriteFile(path, "a file"));
+    } else {
+        QVERIFY(MakeFolder(path, kind == QLatin1String("mode 0755") ? 0755 : 0700));
+    }
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        for (const char* name : {"src.s", "s.o", "arm_as.exe", "left over"})
+            QVERIFY(WriteFile(path + QLatin1Char('/') + QString::fromLatin1(name), "x"));
+    }
+    if (kind == QLatin1String("other user")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    if (kind == QLatin1String("locked")) {
+        lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(lockFd >= 0);
+        QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
+    }
+
+    RemoveAbandonedWorkDirectories(parent.path());
+
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+    if (!removed && kind != QLatin1String("file") && kind != QLatin1String("link"))
+        QCOMPARE(QDir(path).entryList(QDir::Files).size(), 4);
+    QFile own(target + QStringLiteral("/src.s"));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QCOMPARE(own.readAll(), QByteArray("the target's own"));
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
+QTEST_GUILESS_MAIN(TestWorkDirectory)
+#include "tst_workdirectory.moc"
