@@ -105,7 +105,7 @@ std::vector<TSymbol> ReadSymbols(Elf* elf, Elf_Scn* symbolTable)
 
 }  // namespace
 
-std::optional<TArmObject> ReadArmObject(const std::string& path)
+std::optional<TArmObject> ReadArmObject(const std::string& path, std::uint64_t maxCodeSize)
 {
     const TElfFile file(path);
     Elf* elf = file.Get();
@@ -115,6 +115,9 @@ std::optional<TArmObject> ReadArmObject(const std::string& path)
     if (!text)
         return std::nullopt;
     const std::size_t textIndex = elf_ndxscn(text);
+    GElf_Shdr textHeader;
+    if (!gelf_getshdr(text, &textHeader) || textHeader.sh_size > maxCodeSize)
+        return std::nullopt;
 
     TArmObject object;
     std::optional<std::vector<std::uint8_t>> code = SectionBytes(text);

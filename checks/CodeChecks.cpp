@@ -163,10 +163,10 @@ std::string FindingLine(const TCodeFinding& finding)
 }
 
 TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo)
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize)
 {
     TCodeCheckReport report;
-    const std::optional<TArmObject> object = ReadArmObject(objectPath);
+    const std::optional<TArmObject> object = ReadArmObject(objectPath, maxCodeSize);
     if (!object)
         return report;
     const std::span<const std::uint8_t> code(object->Code);

@@ -21,6 +21,7 @@
 
 #include "listing/CodeListing.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -62,6 +63,7 @@ using TArm7Assembly = std::function<std::vector<std::string>()>;
 
 // Checks the object `objectPath` (the compile's s.o) for the code style
 // `style`. `sourceName` is the name the assembler gives the compile's source
-// ("src.s"). An object that cannot be read gives no finding.
+// ("src.s"). An object that cannot be read, or whose code is longer than
+// `maxCodeSize` bytes (one no engine takes), gives no finding.
 TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo);
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize);

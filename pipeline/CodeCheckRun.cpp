@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringLis
 }  // namespace
 
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
-                               const QString& workDirectory, const QString& objectFile, TCodeStyle style)
+                               const QString& workDirectory, const QString& objectFile, TCodeStyle style,
+                               qint64 maxCodeSize)
 {
     const QDir work(workDirectory);
     const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
@@ -55,7 +57,8 @@ TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAss
         return TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()};
     };
 
-    const TCodeCheckReport report = CheckCode(path(objectFile), style, kSourceName.toStdString(), arm7, lineInfo);
+    const TCodeCheckReport report = CheckCode(path(objectFile), style, kSourceName.toStdString(), arm7, lineInfo,
+                                              static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)));
     for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
         QFile::remove(work.filePath(name));
 

@@ -26,7 +26,8 @@ struct TCodeCheckResult {
 using TAssemblerRun = std::function<quint32(const QStringList& arguments, TLineSink* output)>;
 
 // `assemblerArguments` are the compile's ("-o s.o src.s" among them);
-// `objectFile` is the object they made in `workDirectory`. The checks' own
-// files are removed again.
+// `objectFile` is the object they made in `workDirectory`. A code longer than
+// `maxCodeSize` bytes is not checked. The checks' own files are removed again.
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
-                               const QString& workDirectory, const QString& objectFile, TCodeStyle style);
+                               const QString& workDirectory, const QString& objectFile, TCodeStyle style,
+                               qint64 maxCodeSize);

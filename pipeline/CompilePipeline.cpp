@@ -182,7 +182,8 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
                           kToolStartDirectory, options);
     };
-    return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style);
+    return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
+                         m_imageSizeLimit);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()

@@ -37,6 +37,7 @@ public:
     }
 
     bool Ready() const { return m_dir.isValid() && !m_as.isEmpty(); }
+    void SetMaxCodeSize(std::uint64_t bytes) { m_maxCodeSize = bytes; }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
     TChecked Check(const QString& userText, TCodeStyle style)
@@ -72,7 +73,7 @@ public:
             return TLineInfoFiles{Path(QStringLiteral("lines.o")).toStdString(),
                                   withListing ? Path(QStringLiteral("lines.lst")).toStdString() : std::string()};
         };
-        checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), style, "src.s", arm7, lineInfo);
+        checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), style, "src.s", arm7, lineInfo, m_maxCodeSize);
         for (const TCodeFinding& finding : checked.report.Findings)
             checked.lines << QString::fromStdString(FindingLine(finding));
         return checked;
@@ -92,6 +93,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_as;
+    std::uint64_t m_maxCodeSize = 1u << 20;
 };
 
 }  // namespace
@@ -111,6 +113,7 @@ private slots:
     void includedFileIsNamed_data();
     void includedFileIsNamed();
     void unreadableObjectGivesNothing();
+    void codeOverTheSizeLimitIsNotRead();
     void findingLineForm();
 
 private:
@@ -327,11 +330,27 @@ void TestCodeChecks::unreadableObjectGivesNothing()
     file.close();
 
     for (const QString& path : {notElf, m_bench->Path(QStringLiteral("missing.o"))}) {
-        const TCodeCheckReport report = CheckCode(path.toStdString(), csArdsStandard, "src.s", arm7, lineInfo);
+        const TCodeCheckReport report = CheckCode(path.toStdString(), csArdsStandard, "src.s", arm7, lineInfo, 1u << 20);
         QVERIFY(report.Findings.empty());
         QCOMPARE(report.Entry, ceArm);
     }
     QCOMPARE(lineInfoRuns, 0);
+}
+
+void TestCodeChecks::codeOverTheSizeLimitIsNotRead()
+{
+    // 16 bytes of code with two findings, against a limit of 12 bytes and of 16.
+    const QString source = QStringLiteral("bl 0x02001000\nmov r0, #1\nmov r0, #2\nmov r0, #3");
+    m_bench->SetMaxCodeSize(12);
+    const TChecked over = m_bench->Check(source, csArdsStandard);
+    m_bench->SetMaxCodeSize(16);
+    const TChecked within = m_bench->Check(source, csArdsStandard);
+    m_bench->SetMaxCodeSize(1u << 20);
+
+    QVERIFY(over.assembled);
+    QVERIFY(over.lines.isEmpty());
+    QCOMPARE(over.lineInfoRuns, 0);
+    QCOMPARE(within.lines.size(), 2);
 }
 
 void TestCodeChecks::findingLineForm()

@@ -830,6 +830,7 @@ void TestCompilePipeline::objcopyStatusAndMessages()
     state.SetSourceText(QStringLiteral("mov r0, #1\n.warning \"careful\""));
     state.SetOutputText(QStringLiteral("earlier listing"));
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
     auto resources = std::make_shared<TTestToolResources>();
     if (!assembler.isEmpty())
         resources->Replace(QStringLiteral("ARMas"), assembler);
