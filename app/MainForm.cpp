@@ -4,7 +4,11 @@
 #include "app/Application.h"
 #include "app/EditActions.h"
 #include "app/ErrorJump.h"
+#include "app/ErrorMarks.h"
+#include "app/MarkedLines.h"
 #include "app/MessageBox.h"
+#include "app/SourceFileCommands.h"
+#include "app/SourceHighlighter.h"
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/DosCommand.h"
 
@@ -17,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 
 #include <stdexcept>
@@ -85,6 +90,8 @@ TForm1::TForm1(QWidget* parent)
     SetUpEditActions();
 
     ui->Errors->viewport()->installEventFilter(this);
+
+    SetUpAuthoring();
 }
 
 TForm1::~TForm1()
@@ -157,6 +164,7 @@ void TForm1::SetOutputText(const QString& text)
 void TForm1::SetCompileEnabled(bool enabled)
 {
     ui->Convert->setEnabled(enabled);
+    UpdateErrorMarks(enabled);
 }
 
 TCodeStyle TForm1::SelectedCodeStyle() const
@@ -172,6 +180,10 @@ TCodeStyle TForm1::SelectedCodeStyle() const
 
 void TForm1::ShowErrorMessage(const QString& text)
 {
+    // A box during a compile ("An error has occured") comes before Compile is
+    // enabled again; the marks show the lines behind it already.
+    if (!ui->Convert->isEnabled())
+        UpdateErrorMarks(true);
     ShowErrorBox(this, QStringLiteral("Error"), text);
 }
 
@@ -374,4 +386,55 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::SetUpAuthoring()
+{
+    // Ctrl+Return (either Return key) and F5 press Compile from anywhere in the
+    // window; while Compile is disabled they do nothing. Always taken by the
+    // window, so that no control reads them as keys of its own meanwhile.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                                     QKeySequence(Qt::Key_F5)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (ui->Convert->isEnabled())
+                ui->Convert->click();
+        });
+    }
+
+    m_sourceFile = std::make_unique<TSourceFileCommands>(*ui->Input, *this);
+    connect(ui->FileOpen1, &QAction::triggered, this, Guarded([this] { m_sourceFile->Open(); }));
+    connect(ui->FileSave1, &QAction::triggered, this, Guarded([this] { m_sourceFile->Save(); }));
+    connect(ui->FileSaveAs1, &QAction::triggered, this, Guarded([this] { m_sourceFile->SaveAs(); }));
+
+    // In the edit menu under a separator, shown over Input only: over the
+    // listing or the messages, "Save" would seem to save those. Like the edit
+    // items, each item shows its action's key rather than owning it.
+    const std::pair<QAction*, QAction*> items[] = {
+        {ui->Open1, ui->FileOpen1}, {ui->Save1, ui->FileSave1}, {ui->SaveAs1, ui->FileSaveAs1}};
+    for (const auto& [item, action] : items) {
+        item->setText(action->text() + u'\t' + action->shortcut().toString(QKeySequence::NativeText));
+        item->setToolTip(action->toolTip());
+        item->setStatusTip(action->statusTip());
+        connect(item, &QAction::triggered, action, &QAction::trigger);
+    }
+    connect(ui->PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        const bool overInput = FocusedBox() == ui->Input;
+        for (QAction* item : {ui->N3, ui->Open1, ui->Save1, ui->SaveAs1})
+            item->setVisible(overInput);
+    });
+
+    m_markedLines = std::make_unique<TMarkedLines>(*ui->Input);
+    m_highlighter = std::make_unique<TSourceHighlighter>(*ui->Input);
+}
+
+void TForm1::UpdateErrorMarks(bool compileEnded)
+{
+    // A compile starts by disabling Compile and ends by enabling it again.
+    if (!m_markedLines)
+        return;  // the window is on its way out
+    if (compileEnded)
+        m_markedLines->SetMarks(LineMarksOfMessages(LinesText().split(u'\n'), ui->Input->blockCount()));
+    else
+        m_markedLines->Clear();
 }

@@ -15,6 +15,9 @@ class QAction;
 class QPlainTextEdit;
 class TCompilePipeline;
 class TDosCommand;
+class TMarkedLines;
+class TSourceFileCommands;
+class TSourceHighlighter;
 
 // The main window: source on the left, listing on the right, the assembler's
 // messages along the bottom. A compile works on it through TWindowState, and
@@ -63,10 +66,19 @@ private:
     bool IsEnabledEditShortcut(const QKeySequence& keys) const;
     bool JumpToAssemblerLine(const QString& assemblerLine);
 
+    // Authoring aids: Compile from the keyboard, open and save, the marks of
+    // the assembler's messages on Input's lines, and highlighting.
+    void SetUpAuthoring();
+    void UpdateErrorMarks(bool compileEnded);
+
     std::unique_ptr<Ui::TForm1> ui;
     // A member rather than a QObject child, so that it is gone (and its
     // assembler with it) before the controls it writes to.
     std::unique_ptr<TCompilePipeline> m_pipeline;
     qsizetype m_errorLineCount = 0;  // an empty Errors holds one empty block but no line
     bool m_clipboardHasText = false; // asked once per clipboard change, not per keystroke
+    // Members, like the pipeline, so that they are gone before Input.
+    std::unique_ptr<TSourceHighlighter> m_highlighter;
+    std::unique_ptr<TMarkedLines> m_markedLines;
+    std::unique_ptr<TSourceFileCommands> m_sourceFile;
 };

@@ -22,7 +22,7 @@ bool WriteWrappedSource(QIODevice& device, const QString& text)
 
     // The encoder keeps its state from slice to slice (a surrogate pair may be
     // cut in two).
-    QStringEncoder encoder(QStringConverter::System);
+    QStringEncoder encoder(kSourceEncoding);
     QByteArray slice;
     for (qsizetype start = 0; start < text.size(); start += kSliceChars) {
         const QByteArray bytes = encoder.encode(QStringView(text).mid(start, kSliceChars));

@@ -415,7 +415,9 @@ void TestMainWindow::menuItems()
     QStringList names;
     for (QAction* item : items)
         names << item->objectName();
-    QCOMPARE(names, (QStringList{"Undo1", "N1", "Copy1", "Copy2", "Paste1", "Delete1", "N2", "w1"}));
+    // The file items under the last separator are tested with Open and Save.
+    QCOMPARE(names, (QStringList{"Undo1", "N1", "Copy1", "Copy2", "Paste1", "Delete1", "N2", "w1", "N3", "Open1",
+                                 "Save1", "SaveAs1"}));
 
     const QList<std::pair<QString, QString>> shows = {
         {"Undo1", "EditUndo1"},   {"Copy1", "EditCut1"},       {"Copy2", "EditCopy1"},

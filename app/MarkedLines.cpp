@@ -1,0 +1,181 @@
+#include "app/MarkedLines.h"
+
+#include <QHelpEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QToolTip>
+
+namespace {
+
+class TMarkData : public QTextBlockUserData {
+public:
+    TMarkData(TLineMark mark, int revision)
+        : m_mark(std::move(mark))
+        , m_revision(revision)
+    {
+    }
+    const TLineMark& Mark() const { return m_mark; }
+    // The line's revision when it was marked. Rehighlighting reports a line
+    // as changed too; only an edit of its text gives it a new revision.
+    int Revision() const { return m_revision; }
+
+private:
+    TLineMark m_mark;
+    int m_revision;
+};
+
+const TMarkData* MarkData(const QTextBlock& block)
+{
+    return dynamic_cast<const TMarkData*>(block.userData());
+}
+
+QColor Mix(const QColor& a, const QColor& b, double towardB)
+{
+    auto mix = [towardB](double x, double y) { return x + (y - x) * towardB; };
+    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                            float(mix(a.blueF(), b.blueF())));
+}
+
+}  // namespace
+
+QColor MarkBackground(TMarkSeverity severity, const QPalette& palette)
+{
+    // Light red and yellow on a light base; on a dark one, dark tints of the
+    // same, so that light text stays readable on them.
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const bool darkBase = base.lightnessF() < 0.5;
+    if (severity == msError)
+        return Mix(base, QColor(255, 0, 0), darkBase ? 0.3 : 0.22);
+    return Mix(base, QColor(255, 230, 0), darkBase ? 0.25 : 0.45);
+}
+
+TMarkedLines::TMarkedLines(QPlainTextEdit& box)
+    : m_box(box)
+{
+    connect(m_box.document(), &QTextDocument::contentsChange, this, &TMarkedLines::ForgetEditedLines);
+    // Scrolling, typing and resizing all end in an update request.
+    connect(&m_box, &QPlainTextEdit::updateRequest, this, &TMarkedLines::ShowMarksOnScreen);
+    m_box.viewport()->installEventFilter(this);
+}
+
+void TMarkedLines::SetMarks(const std::map<int, TLineMark>& marks)
+{
+    Clear();
+    QTextBlock block = m_box.document()->firstBlock();
+    int line = 1;
+    for (const auto& [markedLine, mark] : marks) {
+        while (block.isValid() && line < markedLine) {
+            block = block.next();
+            ++line;
+        }
+        if (!block.isValid())
+            break;
+        block.setUserData(new TMarkData(mark, block.revision()));  // the block owns it
+        m_hasMarks = true;
+    }
+    m_shownStale = true;
+    ShowMarksOnScreen();
+}
+
+void TMarkedLines::Clear()
+{
+    if (m_hasMarks) {
+        for (QTextBlock block = m_box.document()->firstBlock(); block.isValid(); block = block.next()) {
+            if (block.userData() != nullptr)
+                block.setUserData(nullptr);
+        }
+        m_hasMarks = false;
+    }
+    m_shownStale = true;
+    ShowMarksOnScreen();
+}
+
+std::optional<TLineMark> TMarkedLines::MarkOfLine(int line) const
+{
+    if (const TMarkData* data = MarkData(m_box.document()->findBlockByNumber(line - 1)))
+        return data->Mark();
+    return std::nullopt;
+}
+
+void TMarkedLines::ForgetEditedLines(int position, int /*charsRemoved*/, int charsAdded)
+{
+    if (!m_hasMarks)
+        return;
+    QTextDocument* document = m_box.document();
+    const QTextBlock last = document->findBlock(position + charsAdded);
+    for (QTextBlock block = document->findBlock(position); block.isValid(); block = block.next()) {
+        const TMarkData* data = MarkData(block);
+        if (data != nullptr && data->Revision() != block.revision())
+            block.setUserData(nullptr);
+        if (block == last)
+            break;
+    }
+    // Lines may have moved on screen; the layout is not up to date yet, so the
+    // marks are handed over again with the update request that follows.
+    m_shownStale = true;
+}
+
+void TMarkedLines::ShowMarksOnScreen()
+{
+    // Handing the box selections makes it ask for an update at once, while
+    // its layout may still be settling.
+    if (m_handingOver)
+        return;
+    const QScopedValueRollback handingOver(m_handingOver, true);
+    if (!m_hasMarks) {
+        if (!m_box.extraSelections().isEmpty())
+            m_box.setExtraSelections({});
+        return;
+    }
+    const QTextBlock first = m_box.cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = m_box.cursorForPosition(QPoint(0, m_box.viewport()->height())).block();
+    if (!m_shownStale && first.blockNumber() == m_shownFirst && last.blockNumber() == m_shownLast)
+        return;
+    m_shownStale = false;
+    m_shownFirst = first.blockNumber();
+    m_shownLast = last.blockNumber();
+
+    const QPalette palette = m_box.palette();
+    QList<QTextEdit::ExtraSelection> selections;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (const TMarkData* data = MarkData(block)) {
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = QTextCursor(block);
+            selection.format.setBackground(MarkBackground(data->Mark().severity, palette));
+            selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+            selections.append(selection);
+        }
+        if (block == last)
+            break;
+    }
+    m_box.setExtraSelections(selections);
+}
+
+bool TMarkedLines::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_box.viewport() && event->type() == QEvent::ToolTip && m_hasMarks) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QTextBlock block = m_box.cursorForPosition(help->pos()).block();
+        const TMarkData* data = MarkData(block);
+        if (data != nullptr) {
+            QTextCursor end(block);
+            end.movePosition(QTextCursor::EndOfBlock);
+            const int top = m_box.cursorRect(QTextCursor(block)).top();
+            const int bottom = m_box.cursorRect(end).bottom();
+            // cursorForPosition() also answers for the blank below the last line.
+            if (help->pos().y() >= top && help->pos().y() <= bottom) {
+                const QRect line(0, top, m_box.viewport()->width(), bottom - top + 1);
+                QToolTip::showText(help->globalPos(),
+                                   Qt::convertFromPlainText(data->Mark().messages.join(u'\n'), Qt::WhiteSpacePre),
+                                   m_box.viewport(), line);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
