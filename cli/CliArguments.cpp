@@ -42,6 +42,8 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 parsed.Action = TCliArguments::TAction::Disassemble;
         } else if (argument == QLatin1String("--raw")) {
             parsed.Raw = true;
+        } else if (argument == QLatin1String("--strict")) {
+            parsed.Strict = true;
         } else if (argument == QLatin1String("--style") || argument.startsWith(QLatin1String("--style="))) {
             QString name;
             if (argument == QLatin1String("--style")) {
@@ -113,13 +115,16 @@ QString CliHelp()
         "                 CR LF line ends and no final line break\n"
         "  --disassemble  read code listings (any style, or bare code lines) and print\n"
         "                 assembly that compiles back to the same listing\n"
+        "  --strict       fail a compile whose code the checks warn about (a code that\n"
+        "                 would hang or crash the game): no listing, exit status 1\n"
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
         "Messages about a FILE name it and its lines as given (FILE:LINE: ...).\n"
         "\n"
         "Exit status: 0 when every listing was printed, 1 when the assembler reported\n"
-        "an error or a compile failed (or, with --disassemble, a file holds no code\n"
-        "listing), 2 for a usage error, a file that cannot be read, or standard\n"
-        "output that cannot be written (then nothing more is compiled).\n");
+        "an error, a compile failed or (with --strict) the checks warned (or, with\n"
+        "--disassemble, a file holds no code listing), 2 for a usage error, a file\n"
+        "that cannot be read, or standard output that cannot be written (then\n"
+        "nothing more is compiled).\n");
 }

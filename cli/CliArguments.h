@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of vendrel-cli:
-//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]
+//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [--strict] [FILE...]
 //   vendrel-cli --disassemble [FILE...]
 
 #include "listing/CodeListing.h"
@@ -17,6 +17,7 @@ struct TCliArguments {
     TAction Action = TAction::Compile;
     TCodeStyle Style = csArdsStandard;
     bool Raw = false;        // the listing exactly as the window holds it
+    bool Strict = false;     // a finding of the code checks fails the compile
     QStringList Files;       // "-" stands for standard input, as does no file at all
     QString Error;           // what is wrong with the command line; empty when nothing
     // --max-size BYTES: the largest code listed; the pipeline's default when not given.

@@ -50,9 +50,10 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
 
 // One compile, to its end. Returns the listing, or nothing when the assembler
 // reported an error or the compile failed; then the reason is on standard
-// error, after the assembler's lines and naming `name`.
+// error, after the assembler's lines and naming `name`. With `strict`, a
+// finding of the code checks is such a failure too.
 std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& name,
-                               const QString& source)
+                               const QString& source, bool strict)
 {
     state.SetSourceText(source);
     state.SetSourceName(name, LineCountOf(source));
@@ -75,6 +76,8 @@ std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& stat
     // A listing is never empty; an empty Output is the assembler's error.
     if (!state.Messages().isEmpty() || state.OutputText().isEmpty())
         return fail(NoListingReasons(state.AssemblerLines().Lines(), state.Messages()));
+    if (strict && pipeline.CodeCheckFindings() > 0)
+        return fail({QStringLiteral("--strict: the code checks warned, so no listing")});
     return state.OutputText();
 }
 
@@ -217,7 +220,7 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
             includeDirectories.prepend(QFileInfo(name).absolutePath());
         pipeline.SetIncludeDirectories(includeDirectories);
         const std::optional<QString> listing =
-            Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)));
+            Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)), arguments.Strict);
         if (!listing) {
             worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;

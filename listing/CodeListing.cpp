@@ -102,6 +102,11 @@ std::uint64_t CodeListingLength(std::uint64_t imageSize, TCodeStyle style)
 
 std::string BuildCodeListing(std::span<const std::uint8_t> image, TCodeStyle style)
 {
+    return BuildCodeListing(image, style, ceArm);
+}
+
+std::string BuildCodeListing(std::span<const std::uint8_t> image, TCodeStyle style, TCodeEntry entry)
+{
     const std::uint64_t size = image.size();
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("image too large for the eight-digit size field");
@@ -120,7 +125,9 @@ std::string BuildCodeListing(std::span<const std::uint8_t> image, TCodeStyle sty
         out = PutFixedLine(out, address, "012FFF11", true);
         out = PutCodeLine(out, 0xE0000000u, sizeField);
     } else {
-        out = PutCodeLine(out, 0xC2000000u, sizeField, size != 0);
+        // x of C200000x is the engine's state flag: 1 runs the code as Thumb.
+        const std::uint32_t header = entry == ceThumb ? 0xC2000001u : 0xC2000000u;
+        out = PutCodeLine(out, header, sizeField, size != 0);
     }
 
     const std::uint8_t* p = image.data();

@@ -168,8 +168,22 @@ QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style)
 {
     const std::string listing = BuildCodeListing(
         std::span(reinterpret_cast<const std::uint8_t*>(image.constData()), static_cast<std::size_t>(image.size())),
-        style);
+        style, m_lastEntry);
     return QString::fromLatin1(listing.data(), static_cast<qsizetype>(listing.size()));
+}
+
+TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
+{
+    const TWorkDirectory& work = *m_workDir;
+    const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output) {
+        TRunOptions options;
+        options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        options.OutputLines = output;
+        return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
+                          kToolStartDirectory, options);
+    };
+    return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
+                         m_imageSizeLimit);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()
@@ -275,6 +289,8 @@ void TCompilePipeline::ConvertClick()
     m_compiling = true;
     m_stopRequested = false;
     m_lastImage.reset();
+    m_lastEntry = ceArm;
+    m_codeCheckFindings = 0;
     m_window.SetCompileEnabled(false);
 
     if (!PrepareWorkDirectory())
@@ -398,6 +414,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             return;
         }
 
+        // The code checks read s.o before it goes; their lines join Errors with the listing.
+        const TCodeCheckResult checked =
+            m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
         RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
         if (objcopyExit != 0)
@@ -427,6 +446,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(status.st_size))
                 throw TStepFailure("s.bin cannot be read to its end");
             image = std::move(bytes);
+            m_window.ErrorLines().ApplyLines(checked.Lines, false);
+            m_codeCheckFindings = checked.Lines.size();
+            m_lastEntry = checked.Entry;
         }
     } catch (const std::exception&) {
         RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});

@@ -21,6 +21,7 @@
 // directory and two running programs never meet.
 
 #include "listing/CodeListing.h"
+#include "pipeline/CodeCheckRun.h"
 #include "pipeline/FileDescriptor.h"
 #include "pipeline/SourceWrapper.h"
 
@@ -97,6 +98,11 @@ public:
 
     static const QString kStoppedLine;
 
+    // The code checks run with every compile unless switched off here.
+    void SetCodeChecksEnabled(bool enabled) { m_codeChecksEnabled = enabled; }
+    // Findings of the code checks added to Errors by the last compile.
+    qsizetype CodeCheckFindings() const { return m_codeCheckFindings; }
+
 private:
     bool PrepareWorkDirectory();
     void PrepareTools();
@@ -107,6 +113,8 @@ private:
     void EndCompile(const std::optional<QByteArray>& image, TCodeStyle style, const QString& message);
     void EndWithoutListing(const QString& message = QString());
     QString MakeListing(const QByteArray& image, TCodeStyle style) const;
+    // The code checks on s.o, with the compile's own assembler when they ask for one.
+    TCodeCheckResult CheckObject(TCodeStyle style);
 
     TWindowState& m_window;
     std::shared_ptr<const TToolResources> m_resources;
@@ -125,4 +133,7 @@ private:
     bool m_compiling = false;
     bool m_objcopyRunning = false;
     bool m_stopRequested = false;
+    bool m_codeChecksEnabled = true;
+    qsizetype m_codeCheckFindings = 0;
+    TCodeEntry m_lastEntry = ceArm;  // the state m_lastImage starts in
 };

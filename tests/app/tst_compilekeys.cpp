@@ -121,7 +121,7 @@ void TestCompileKeys::nothingWhileCompiling()
     QStringList lines;
     for (int i = 0; i < 60000; ++i)
         lines << QStringLiteral(".warning \"w\"");
-    lines << QStringLiteral("mov r0, #1");
+    lines << QStringLiteral("mov r0, #1") << QStringLiteral("bx lr");
     const QString source = lines.join(u'\n');
     Input()->setPlainText(source);
 

@@ -298,7 +298,7 @@ void TestErrorMarks::nextCompileReplacesMarks()
     QCOMPARE(PaintedMarks(), (std::map<int, QColor>{{2, MarkBackground(msWarning, Input()->palette())},
                                                     {3, MarkBackground(msError, Input()->palette())}}));
 
-    Input()->setPlainText(QStringLiteral("mov r0, #1\nmov r1, #2\nmov r2, #3"));
+    Input()->setPlainText(QStringLiteral("mov r0, #1\nmov r1, #2\nbx lr"));
     QVERIFY(CompileAndWait());
     QVERIFY(PaintedMarks().empty());
     QCOMPARE(TooltipOfLine(2), QString());

@@ -37,6 +37,14 @@ QString Lines(const QString& line, int count)
 }
 
 
+// The code checks' finding for a code without a return, on line `line` of src.s.
+QString NoReturnAt(int line)
+{
+    return QStringLiteral("src.s:%1: warning: the code does not end in a return: after this instruction it runs on "
+                          "into whatever follows it; end it with bx lr, or pop {..., pc} after a push {..., lr}")
+        .arg(line);
+}
+
 }  // namespace
 
 class TestWindowCompile : public TGuiTestBase {
@@ -113,7 +121,7 @@ void TestWindowCompile::compile_data()
 
     QTest::newRow("one instruction, ARDS Standard")
         << "mov r0, #1" << "RadioButton1"
-        << "023FE074 012FFF11\nE0000000 00000004\nE3A00001 00000000\n023FE074 E3520003" << "" << false;
+        << "023FE074 012FFF11\nE0000000 00000004\nE3A00001 00000000\n023FE074 E3520003" << NoReturnAt(7) << false;
     QTest::newRow("two instructions, Nitro Hax")
         << "mov r0, #1\nbx lr" << "nCode" << "C2000000 00000008\nE3A00001 E12FFF1E" << "" << false;
     QTest::newRow("literal pool, Trainer Toolkit")
@@ -123,10 +131,10 @@ void TestWindowCompile::compile_data()
     QTest::newRow("empty source, Animal Crossing")
         << "" << "mCode" << "023FF090 012FFF11\nE0000000 00000000\n023FF090 E3520003" << "" << false;
     QTest::newRow("a line break at the end")
-        << "mov r0, #1\n" << "nCode" << "C2000000 00000004\nE3A00001 00000000" << "" << false;
+        << "mov r0, #1\n" << "nCode" << "C2000000 00000004\nE3A00001 00000000" << NoReturnAt(7) << false;
     QTest::newRow("warning only: listed")
         << ".warning \"careful\"\nmov r0, #1" << "nCode" << "C2000000 00000004\nE3A00001 00000000"
-        << "src.s: Assembler messages:\nsrc.s:7: Warning: careful" << false;
+        << "src.s: Assembler messages:\nsrc.s:7: Warning: careful\n" + NoReturnAt(8) << false;
     QTest::newRow("\"Error\" in a warning: assembled, but not listed")
         << ".warning \"Errors ahead\"\nmov r0, #1" << "nCode" << ""
         << "src.s: Assembler messages:\nsrc.s:7: Warning: Errors ahead" << false;
@@ -203,7 +211,8 @@ void TestWindowCompile::styleCountsWhenTheListingIsBuilt()
 
     QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000004\nE3A00001 00000000"));
-    QCOMPARE(Box("Errors")->blockCount(), 60001);
+    // The assembler's 60,001 lines and the finding that the code has no return.
+    QCOMPARE(Box("Errors")->blockCount(), 60002);
     QVERIFY(m_boxes.empty());
 }
 

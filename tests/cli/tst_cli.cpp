@@ -85,7 +85,7 @@ void TestCli::initTestCase()
         {QStringLiteral("arm_as.exe"), "#!/bin/sh\nexit 0\n"},
         {QStringLiteral("arm_objcopy.exe"), "#!/bin/sh\nexit 0\n"},
         {QStringLiteral("good.s"), "mov r0, #1\nbx lr\n"},
-        {QStringLiteral("also good.s"), "ldr r0, =0x02000000\nstr r1, [r0]\n"},
+        {QStringLiteral("also good.s"), "ldr r0, =0x02000000\nstr r1, [r0]\nbx lr\n"},
         {QStringLiteral("bad.s"), "mov r0, r1\nmov r0\n"},
         {QStringLiteral("crlf.s"), "mov r0, #1\r\nbx lr\r\n"},
         {QStringLiteral("cr.s"), "mov r0, #1\rbx lr\r"},
@@ -153,7 +153,7 @@ void TestCli::listsEachStyle_data()
     QTest::newRow("CR LF on standard input, raw")
         << QStringList{"--raw"} << QByteArray("mov r0, #1\r\nbx lr\r\n") << ListingFor(good, csArdsStandard, true);
     QTest::newRow("literal pool") << QStringList{"also good.s"} << QByteArray()
-                                  << ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\n"), csArdsStandard);
+                                  << ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\nbx lr\n"), csArdsStandard);
     QTest::newRow("empty input") << QStringList{} << QByteArray() << ListingFor(QString(), csArdsStandard);
 }
 
@@ -254,7 +254,7 @@ void TestCli::severalFiles_data()
     QTest::addColumn<int>("exitCode");
 
     const QByteArray good = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard);
-    const QByteArray alsoGood = ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\n"), csArdsStandard);
+    const QByteArray alsoGood = ListingFor(QStringLiteral("ldr r0, =0x02000000\nstr r1, [r0]\nbx lr\n"), csArdsStandard);
     const QByteArray goodRaw = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard, true);
 
     QTest::newRow("two listings") << QStringList{"good.s", "also good.s"} << QByteArray()

@@ -100,7 +100,7 @@ void TestCliLifecycle::init()
     QVERIFY(m_temp->isValid() && m_dir->isValid());
     QVERIFY(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("fifo"))).constData(), 0600) == 0);
     QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("waits.s")), "nop\n.include \"fifo\"\n"));
-    QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("good.s")), "mov r0, #1\n"));
+    QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("good.s")), "mov r0, #1\nbx lr\n"));
 }
 
 void TestCliLifecycle::cleanup()
@@ -190,7 +190,7 @@ void TestCliLifecycle::killedInstanceIsClearedByTheNextStart()
     QVERIFY(next.waitForFinished(30000));
     QCOMPARE(next.exitStatus(), QProcess::NormalExit);
     QCOMPARE(next.exitCode(), 0);
-    QCOMPARE(next.readAllStandardOutput(), QByteArray("023FE074 012FFF11\nE0000000 00000004\nE3A00001 00000000\n023FE074 E3520003\n"));
+    QCOMPARE(next.readAllStandardOutput(), QByteArray("023FE074 012FFF11\nE0000000 00000008\nE3A00001 E12FFF1E\n023FE074 E3520003\n"));
     QCOMPARE(WorkDirectories(), QStringList());
 }
 
@@ -242,7 +242,7 @@ void TestCliLifecycle::temporaryFolderMountedNoexec()
         QSKIP("no private mount namespace here (unshare refused)");
     QCOMPARE(cli.readAllStandardError(), QByteArray());
     QCOMPARE(cli.exitCode(), 0);
-    QCOMPARE(cli.readAllStandardOutput(), QByteArray("023FE074 012FFF11\nE0000000 00000004\nE3A00001 00000000\n023FE074 E3520003\n"));
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray("023FE074 012FFF11\nE0000000 00000008\nE3A00001 E12FFF1E\n023FE074 E3520003\n"));
 }
 
 void TestCliLifecycle::relativeIncludes_data()

@@ -171,6 +171,7 @@ void TestCompilePipeline::listingMatchesToolsRunByHand()
     state.SetOutputText(QStringLiteral("earlier listing"));
     state.Errors().ApplyLines({QStringLiteral("lines of the compile before")}, false);
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
 
     const TCompileRun run = RunCompile(pipeline, state);
     QVERIFY(run.ended);
@@ -208,6 +209,7 @@ void TestCompilePipeline::errorGate()
     state.SetSourceText(input);
     state.SetOutputText(QStringLiteral("023FE074 012FFF11\r\nE0000000 00000000\r\n023FE074 E3520003"));
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
 
     const TCompileRun run = RunCompile(pipeline, state);
     QVERIFY(run.ended);
@@ -313,6 +315,7 @@ void TestCompilePipeline::stagingFailures()
     TPlainWindowState state;
     state.SetSourceText(QStringLiteral("mov r0, r1"));
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
     pipeline.SetToolPlacement(TToolPlacement::WorkDirectory);
     // A first compile makes the work directory.
     QVERIFY(RunCompile(pipeline, state).ended);
@@ -827,6 +830,7 @@ void TestCompilePipeline::objcopyStatusAndMessages()
     state.SetSourceText(QStringLiteral("mov r0, #1\n.warning \"careful\""));
     state.SetOutputText(QStringLiteral("earlier listing"));
     TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
     auto resources = std::make_shared<TTestToolResources>();
     if (!assembler.isEmpty())
         resources->Replace(QStringLiteral("ARMas"), assembler);

@@ -75,6 +75,8 @@ private slots:
     void matchesReferenceForEverySmallSize();
     void matchesReferenceForRandomImages();
     void sizeFieldCountsBytesWithoutOverflow();
+    void thumbEntry_data();
+    void thumbEntry();
 };
 
 void TestCodeListing::knownListings_data()
@@ -238,6 +240,28 @@ void TestCodeListing::sizeFieldCountsBytesWithoutOverflow()
     const std::vector<std::uint8_t> image(300, 0xEE);
     const std::string text = BuildCodeListing(image, csArdsStandard);
     QCOMPARE(text.substr(19, 17), std::string("E0000000 0000012C"));
+}
+
+void TestCodeListing::thumbEntry_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {0, 1, 4, 5, 8, 12})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+// Nitro Hax lists a code that starts in Thumb state under its Thumb header,
+// C2000001; the rest of its listing, and every other style, stay as they are.
+void TestCodeListing::thumbEntry()
+{
+    QFETCH(int, size);
+    const std::vector<std::uint8_t> image = Counting(size);
+
+    std::string expected = ReferenceListing(image, csNitroHax);
+    expected.replace(0, 8, "C2000001");
+    QCOMPARE(BuildCodeListing(image, csNitroHax, ceThumb), expected);
+    QCOMPARE(BuildCodeListing(image, csNitroHax, ceArm), ReferenceListing(image, csNitroHax));
+    for (const TCodeStyle style : {csArdsStandard, csAnimalCrossing, csTrainerToolkit})
+        QCOMPARE(BuildCodeListing(image, style, ceThumb), ReferenceListing(image, style));
 }
 
 QTEST_GUILESS_MAIN(TestCodeListing)

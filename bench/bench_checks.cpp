@@ -1,0 +1,109 @@
+// What the code checks cost a compile: a four-instruction code compiled from
+// ConvertClick until Compile is enabled again, with the checks and without
+// them, in one run (target: at most 1.15 times as long with them). The two
+// compiles run in pairs, in turns first, each timed on its own, so that the
+// load of a shared machine, which comes and goes, falls on both alike.
+// Counters: without_ms and with_ms (means per compile) and ratio.
+// For comparison, the same for a code the checks warn about, which costs them
+// an assembly or two more (no target).
+// Wall-clock time: the children's time is the point.
+
+#include "pipeline/CompilePipeline.h"
+#include "pipeline/PlainWindowState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <exception>
+
+namespace {
+
+const QString kSnippet = QStringLiteral("ldr r0, =0x023FE074\nmov r1, #1\nstr r1, [r0]\nbx lr");
+// A branch to a game address and an ARMv5 instruction: both further assemblies run.
+const QString kWarnedSnippet = QStringLiteral("ldr r0, =0x023FE074\nclz r1, r0\nbl 0x02001000\nbx lr");
+
+// One compile to its end; false when it failed.
+bool Compile(TCompilePipeline& pipeline, TPlainWindowState& state)
+{
+    state.SetOutputText(QString());
+    try {
+        CompileToEnd(pipeline, state);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return state.Messages().isEmpty() && !state.OutputText().isEmpty();
+}
+
+struct TTimedPipeline {
+    TPlainWindowState Window;
+    TCompilePipeline Pipeline{Window};
+    double TotalNs = 0;
+
+    bool TimedCompile()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const bool compiled = Compile(Pipeline, Window);
+        TotalNs += static_cast<double>(timer.nsecsElapsed());
+        return compiled;
+    }
+};
+
+void CompileWithAndWithoutChecks(benchmark::State& state, const QString& source)
+{
+    TTimedPipeline without;
+    TTimedPipeline with;
+    without.Pipeline.SetCodeChecksEnabled(false);
+    for (TTimedPipeline* timed : {&without, &with}) {
+        timed->Window.SetSourceText(source);
+        if (!Compile(timed->Pipeline, timed->Window)) {  // makes the work directory
+            state.SkipWithError("the compile failed");
+            return;
+        }
+    }
+    bool withFirst = false;
+    for (auto _ : state) {
+        TTimedPipeline& first = withFirst ? with : without;
+        TTimedPipeline& second = withFirst ? without : with;
+        if (!first.TimedCompile() || !second.TimedCompile()) {
+            state.SkipWithError("the compile failed");
+            return;
+        }
+        withFirst = !withFirst;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["without_ms"] = without.TotalNs / runs / 1e6;
+    state.counters["with_ms"] = with.TotalNs / runs / 1e6;
+    state.counters["ratio"] = without.TotalNs > 0 ? with.TotalNs / without.TotalNs : 0;
+    // The checks must have run as meant: no finding, or some.
+    const bool warned = !with.Window.Errors().Lines().isEmpty();
+    if (warned != (source == kWarnedSnippet))
+        state.SkipWithError("the checks did not find what they should");
+}
+
+void BM_CompileWithAndWithoutChecks(benchmark::State& state)
+{
+    CompileWithAndWithoutChecks(state, kSnippet);
+}
+BENCHMARK(BM_CompileWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+
+void BM_WarnedCodeWithAndWithoutChecks(benchmark::State& state)
+{
+    CompileWithAndWithoutChecks(state, kWarnedSnippet);
+}
+BENCHMARK(BM_WarnedCodeWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,309 @@
+#include "checks/CodeChecks.h"
+
+#include "checks/ArmCode.h"
+#include "checks/ArmObject.h"
+#include "checks/SourceLines.h"
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <tuple>
+
+namespace {
+
+// Thumb branch relocations that elf.h does not name.
+constexpr std::uint32_t kThumbJump11 = 102;
+constexpr std::uint32_t kThumbJump8 = 103;
+
+// r4-r9: where Nitro Hax keeps its own state while a code runs.
+constexpr std::uint32_t kNitroHaxStateRegisters = 0x3F0;
+
+const std::string kArm7 =
+    "not an ARM7 (ARMv4T) instruction, but every engine runs codes on the ARM7TDMI";
+
+// The word that must never reach Errors from here: it closes the error gate.
+bool SafeForErrors(const std::string& text)
+{
+    return text.find("Error") == std::string::npos;
+}
+
+// A symbol named in a finding; one whose name would close the error gate is
+// described instead.
+std::string Named(const std::string& symbol)
+{
+    return SafeForErrors(symbol) ? "`" + symbol + "'" : "a symbol";
+}
+
+std::string Hex(std::uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::uint32_t WordAt(std::span<const std::uint8_t> code, std::uint64_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::uint64_t i = 0; i < 4 && offset + i < code.size(); ++i)
+        value |= std::uint32_t(code[offset + i]) << (8 * i);
+    return value;
+}
+
+bool IsBranchRelocation(std::uint32_t type)
+{
+    switch (type) {
+    case R_ARM_PC24:
+    case R_ARM_CALL:
+    case R_ARM_JUMP24:
+    case R_ARM_THM_PC22:
+    case R_ARM_THM_JUMP24:
+    case R_ARM_THM_JUMP19:
+    case kThumbJump11:
+    case kThumbJump8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const TCodeRegion* RegionAt(const std::vector<TCodeRegion>& regions, std::uint64_t offset)
+{
+    for (const TCodeRegion& region : regions)
+        if (offset >= region.Start && offset < region.End)
+            return &region;
+    return nullptr;
+}
+
+// A finding whose line is found from its offset once every check has run.
+struct TPending {
+    std::uint64_t Offset = 0;
+    bool Data = false;  // a data word, not an instruction
+    std::string Text;
+};
+
+std::string RelocationText(const TObjectRelocation& relocation, std::span<const std::uint8_t> code, bool data)
+{
+    const std::string name = Named(relocation.Symbol);
+    if (relocation.Type == R_ARM_ABS32 && !relocation.Undefined && !relocation.Absolute) {
+        const std::uint64_t value = WordAt(code, relocation.Offset) + (relocation.SectionSymbol ? 0 : relocation.SymbolValue);
+        return "the word holds " + Hex(value & 0xFFFFFFFFu)
+               + ", the offset of a label from the start of the code, not the address where the code runs; "
+                 "use adr, or add the offset to pc";
+    }
+    if (IsBranchRelocation(relocation.Type) && !data) {
+        if (relocation.Absolute)
+            return "the branch to " + Hex(relocation.SymbolValue)
+                   + " needs a linker, and none runs: it would branch to itself; load the address into a register "
+                     "and bx to it (ldr r12, =" + Hex(relocation.SymbolValue)
+                   + " / bx r12, with mov lr, pc before the bx for a call)";
+        if (relocation.Undefined)
+            return "the branch to " + name
+                   + ", which is not defined, needs a linker, and none runs: it would branch to itself; define it "
+                     "with .equ or .set, or load the address into a register and bx to it";
+        return "the branch to " + name
+               + " is left for a linker, and none runs (a .global label, or a switch between ARM and Thumb "
+                 "state): it would branch to itself; branch through a register instead (adr to the label, plus 1 "
+                 "for Thumb, then bx)";
+    }
+    if (relocation.Undefined)
+        return name + " is not defined and no linker runs: the listing holds " + Hex(WordAt(code, relocation.Offset))
+               + " in its place; define it with .equ or .set, or write the address as a literal number";
+    return "a relocation against " + name
+           + " is left for a linker, and none runs: the listing holds the unrelocated bytes; load the address "
+             "from a literal number instead";
+}
+
+// "src.s:11: Error: selected processor does not support `blx r0' in ARM mode"
+std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
+{
+    static const std::string kMarker = ": Error: ";
+    const std::size_t marker = message.find(kMarker);
+    if (marker == std::string::npos)
+        return std::nullopt;
+    const std::string place = message.substr(0, marker);
+    const std::size_t colon = place.rfind(':');
+    if (colon == std::string::npos || colon + 1 == place.size())
+        return std::nullopt;
+    const std::string number = place.substr(colon + 1);
+    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
+        return std::nullopt;
+    TCodeFinding finding;
+    finding.File = place.substr(0, colon);
+    finding.Line = std::stoi(number);
+    const std::string reason = message.substr(marker + kMarker.size());
+    finding.Text = kArm7;
+    if (SafeForErrors(reason))
+        finding.Text += " (for the ARM7TDMI the assembler says: " + reason + ")";
+    return finding;
+}
+
+std::string RegisterList(std::uint32_t bits)
+{
+    std::string text;
+    for (int r = 0; r < 16; ++r) {
+        if ((bits & (1u << r)) == 0)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += "r" + std::to_string(r);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string FindingLine(const TCodeFinding& finding)
+{
+    if (finding.Line <= 0)
+        return finding.File + ": warning: " + finding.Text;
+    return finding.File + ":" + std::to_string(finding.Line) + ": warning: " + finding.Text;
+}
+
+TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize)
+{
+    TCodeCheckReport report;
+    const std::optional<TArmObject> object = ReadArmObject(objectPath, maxCodeSize);
+    if (!object)
+        return report;
+    const std::span<const std::uint8_t> code(object->Code);
+
+    std::vector<TCodeFinding> placed;
+    std::vector<TPending> pending;
+
+    std::vector<TArmInstruction> instructions;
+    for (const TCodeRegion& region : object->Regions) {
+        std::vector<TArmInstruction> decoded = DecodeRegion(code, region);
+        instructions.insert(instructions.end(), std::make_move_iterator(decoded.begin()),
+                            std::make_move_iterator(decoded.end()));
+    }
+
+    // Leftover relocations, undefined symbols and label addresses. A literal
+    // pool word is named on the line of the ldr that loads it.
+    for (const TObjectRelocation& relocation : object->Relocations) {
+        if (relocation.Type == R_ARM_V4BX)
+            continue;
+        const TCodeRegion* region = RegionAt(object->Regions, relocation.Offset);
+        const bool data = !region || region->Kind == TCodeRegion::rkData;
+        TPending finding{relocation.Offset, data, RelocationText(relocation, code, data)};
+        if (data) {
+            const auto loader = std::find_if(instructions.begin(), instructions.end(), [&](const TArmInstruction& instruction) {
+                return instruction.LoadsLiteral && instruction.LiteralOffset == relocation.Offset;
+            });
+            if (loader != instructions.end()) {
+                finding.Offset = loader->Offset;
+                finding.Data = false;
+            }
+        }
+        pending.push_back(std::move(finding));
+    }
+
+    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides and
+    // names the line. A code made only of the ARM7TDMI's instruction kinds
+    // needs no asking, which keeps the checks from costing a process.
+    const bool askAssembler = std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
+        return !instruction.Decoded || !instruction.ArmV4tKind;
+    });
+    if (askAssembler && arm7)
+        for (const std::string& message : arm7())
+            if (std::optional<TCodeFinding> finding = ArmV4tFinding(message))
+                placed.push_back(std::move(*finding));
+
+    // Encodings the ARM7TDMI lacks that the assembler chose by itself (ldr =
+    // in Thumb state becomes movw or mov.w): the check-only assembly, which
+    // chooses for the ARM7TDMI, does not see them.
+    for (const TArmInstruction& instruction : instructions)
+        if (instruction.Decoded && instruction.BeyondArmV4t)
+            pending.push_back({instruction.Offset, false,
+                               kArm7 + " (the assembler made `" + instruction.Text
+                                   + "' here; .cpu arm7tdmi at the top keeps it to the ARM7's instructions)"});
+
+    // The end: after the last instruction (alignment no-ops aside) control must
+    // not fall through.
+    auto last = std::find_if(instructions.rbegin(), instructions.rend(),
+                             [](const TArmInstruction& instruction) { return instruction.Decoded && !instruction.Padding; });
+    if (last == instructions.rend() && !instructions.empty())
+        last = instructions.rbegin();
+    if (last != instructions.rend() && !last->EndsCode)
+        pending.push_back({last->Offset, false,
+                           "the code does not end in a return: after this instruction it runs on into whatever "
+                           "follows it; end it with bx lr, or pop {..., pc} after a push {..., lr}"});
+
+    // The entry state.
+    const TCodeRegion* entry = RegionAt(object->Regions, 0);
+    if (entry && entry->Kind == TCodeRegion::rkThumb) {
+        report.Entry = ceThumb;
+        if (style != csNitroHax)
+            pending.push_back({0, false,
+                               "the code starts in Thumb state, but this engine enters it in ARM state; start in "
+                               "ARM state and switch with add r0, pc, #1 and bx r0 into the Thumb part"});
+    }
+
+    // Nitro Hax keeps its state in r4-r9 and saves only r12 around a code: a
+    // register written there must be pushed first and popped again.
+    if (style == csNitroHax) {
+        std::uint32_t saved = 0;
+        std::uint32_t restored = 0;
+        for (const TArmInstruction& instruction : instructions) {
+            saved |= instruction.SavedRegisters;
+            restored |= instruction.RestoredRegisters;
+        }
+        std::uint32_t flagged = saved & restored;
+        for (const TArmInstruction& instruction : instructions) {
+            // mov r8, r8 changes nothing; the assembler pads Thumb code with it.
+            if (instruction.Padding)
+                continue;
+            const std::uint32_t unsaved = instruction.WrittenCoreRegisters & kNitroHaxStateRegisters & ~flagged;
+            if (unsaved == 0)
+                continue;
+            flagged |= unsaved;
+            const bool one = (unsaved & (unsaved - 1)) == 0;
+            pending.push_back({instruction.Offset, false,
+                               RegisterList(unsaved) + (one ? " is" : " are")
+                                   + " written here but not saved: Nitro Hax keeps its own state in r4-r9; push "
+                                     "first and pop before the return (push {r4, lr} ... pop {r4, pc})"});
+        }
+    }
+
+    if (!pending.empty()) {
+        std::unique_ptr<TSourceLines> lines;
+        if (lineInfo)
+            if (const std::optional<TLineInfoFiles> files = lineInfo(std::any_of(
+                    pending.begin(), pending.end(), [](const TPending& finding) { return finding.Data; })))
+                lines = std::make_unique<TSourceLines>(files->Object, files->Listing, sourceName);
+        for (TPending& finding : pending) {
+            std::optional<TSourcePlace> place;
+            if (lines)
+                place = finding.Data ? lines->OfData(finding.Offset) : lines->OfInstruction(finding.Offset);
+            TCodeFinding done;
+            done.File = place && !place->File.empty() ? place->File : sourceName;
+            done.Line = place ? place->Line : 0;
+            done.Text = std::move(finding.Text);
+            placed.push_back(std::move(done));
+        }
+    }
+
+    // In source order; one line per finding, and one ARM7 finding per line.
+    std::stable_sort(placed.begin(), placed.end(), [&](const TCodeFinding& a, const TCodeFinding& b) {
+        return std::make_tuple(a.File != sourceName, a.File, a.Line)
+               < std::make_tuple(b.File != sourceName, b.File, b.Line);
+    });
+    for (TCodeFinding& finding : placed) {
+        // A file whose name would close the error gate is not named; the
+        // finding then stands for the whole source.
+        if (!SafeForErrors(finding.File)) {
+            finding.File = sourceName;
+            finding.Line = 0;
+        }
+        const bool repeated = std::any_of(report.Findings.begin(), report.Findings.end(), [&](const TCodeFinding& kept) {
+            return kept.File == finding.File && kept.Line == finding.Line
+                   && (kept.Text == finding.Text || (kept.Text.rfind(kArm7, 0) == 0 && finding.Text.rfind(kArm7, 0) == 0));
+        });
+        if (!repeated)
+            report.Findings.push_back(std::move(finding));
+    }
+    return report;
+}

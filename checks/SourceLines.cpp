@@ -1,0 +1,131 @@
+#include "checks/SourceLines.h"
+
+#include <elfutils/libdw.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace {
+
+// The assembler names the main source as it was given and an included file
+// by its path as written; the line program may put a directory in front.
+std::string AssemblerFileName(const char* path, const std::string& sourceName)
+{
+    std::string name = path ? path : "";
+    const std::size_t slash = name.find_last_of('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base == sourceName)
+        return sourceName;
+    if (name.rfind("./", 0) == 0)
+        name.erase(0, 2);
+    return name;
+}
+
+// "  12 0018 01000000 \t.word 1" gives line 12 at 0x18; continuation lines
+// ("  12      02000000") and lines without bytes give nothing.
+bool ParseListingLine(const std::string& text, int& line, std::uint64_t& address)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const std::size_t numberStart = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == numberStart || i + 1 >= text.size() || text[i] != ' ')
+        return false;
+    line = std::stoi(text.substr(numberStart, i - numberStart));
+    ++i;
+    const std::size_t addressStart = i;
+    while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])))
+        ++i;
+    // The address field is at least four digits and is followed by the bytes.
+    if (i - addressStart < 4 || i + 1 >= text.size() || text[i] != ' '
+        || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+        return false;
+    address = std::stoull(text.substr(addressStart, i - addressStart), nullptr, 16);
+    return true;
+}
+
+}  // namespace
+
+TSourceLines::TSourceLines(const std::string& object, const std::string& listing, const std::string& sourceName)
+    : m_sourceName(sourceName)
+{
+    if (const int fd = ::open(object.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        if (Dwarf* dwarf = dwarf_begin(fd, DWARF_C_READ)) {
+            Dwarf_Off offset = 0;
+            Dwarf_Off next = 0;
+            std::size_t headerSize = 0;
+            while (dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+                Dwarf_Die unit;
+                Dwarf_Lines* lines = nullptr;
+                std::size_t count = 0;
+                if (dwarf_offdie(dwarf, offset + headerSize, &unit) && dwarf_getsrclines(&unit, &lines, &count) == 0) {
+                    for (std::size_t i = 0; i < count; ++i) {
+                        Dwarf_Line* entry = dwarf_onesrcline(lines, i);
+                        Dwarf_Addr address = 0;
+                        int line = 0;
+                        bool endsSequence = false;
+                        if (!entry || dwarf_lineaddr(entry, &address) != 0 || dwarf_lineno(entry, &line) != 0)
+                            continue;
+                        dwarf_lineendsequence(entry, &endsSequence);
+                        m_rows.push_back(
+                            {address, {AssemblerFileName(dwarf_linesrc(entry, nullptr, nullptr), sourceName), line},
+                             endsSequence});
+                    }
+                }
+                offset = next;
+            }
+            dwarf_end(dwarf);
+        }
+        ::close(fd);
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const TRow& a, const TRow& b) { return a.Address < b.Address; });
+
+    if (listing.empty())
+        return;
+    std::ifstream stream(listing);
+    std::string text;
+    while (std::getline(stream, text)) {
+        TListed listed;
+        if (ParseListingLine(text, listed.Line, listed.Address))
+            m_listed.push_back(listed);
+    }
+    std::stable_sort(m_listed.begin(), m_listed.end(),
+                     [](const TListed& a, const TListed& b) { return a.Address < b.Address; });
+}
+
+std::optional<TSourcePlace> TSourceLines::OfInstruction(std::uint64_t offset) const
+{
+    // The last row at or before the offset, unless a sequence ended there.
+    auto after = std::upper_bound(m_rows.begin(), m_rows.end(), offset,
+                                  [](std::uint64_t value, const TRow& row) { return value < row.Address; });
+    if (after == m_rows.begin())
+        return std::nullopt;
+    const TRow& row = *std::prev(after);
+    if (row.EndsSequence)
+        return std::nullopt;
+    return row.Place;
+}
+
+std::optional<TSourcePlace> TSourceLines::OfData(std::uint64_t offset) const
+{
+    for (const TRow& row : m_rows)
+        if (row.Address == offset && !row.EndsSequence)
+            return row.Place;
+
+    auto after = std::upper_bound(m_listed.begin(), m_listed.end(), offset,
+                                  [](std::uint64_t value, const TListed& listed) { return value < listed.Address; });
+    if (after == m_listed.begin())
+        return std::nullopt;
+    // The listing carries no file names; the data belongs to the file of the
+    // instructions around it.
+    TSourcePlace place;
+    place.Line = std::prev(after)->Line;
+    const std::optional<TSourcePlace> around = OfInstruction(offset);
+    place.File = around ? around->File : m_sourceName;
+    return place;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// Where a code offset came from in the source: the line-number program of an
+// object assembled with -g (instructions, and each literal-pool word with the
+// line of the instruction that asked for it), and the assembler's listing for
+// data that the line program does not cover (.word and its kin).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TSourcePlace {
+    std::string File;  // as the assembler names it in its messages
+    int Line = 0;
+};
+
+class TSourceLines {
+public:
+    // Reads the line program of `object` and the listing `listing` (made with
+    // -aln); `sourceName` is the name of the main source. Either may be missing.
+    TSourceLines(const std::string& object, const std::string& listing, const std::string& sourceName);
+
+    // The place of the instruction that covers `offset`.
+    std::optional<TSourcePlace> OfInstruction(std::uint64_t offset) const;
+    // The place of the data word at `offset`: a literal-pool word goes to its
+    // instruction, any other word to its directive's line.
+    std::optional<TSourcePlace> OfData(std::uint64_t offset) const;
+
+private:
+    struct TRow {
+        std::uint64_t Address = 0;
+        TSourcePlace Place;
+        bool EndsSequence = false;
+    };
+    struct TListed {
+        std::uint64_t Address = 0;
+        int Line = 0;
+    };
+
+    std::string m_sourceName;
+    std::vector<TRow> m_rows;        // in address order
+    std::vector<TListed> m_listed;   // in address order
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// The code checks of one compile, on the pipeline's side: runs the checks
+// (checks/) on the compile's object and gives their lines in the assembler's
+// form for Errors. The assemblies the checks may ask for (for the ARM7TDMI,
+// with line information) are the compile's own assembler call with other
+// options and another object file, run by the pipeline: never a program from
+// PATH.
+
+#include "listing/CodeListing.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class TLineSink;
+
+struct TCodeCheckResult {
+    QStringList Lines;         // "src.s:N: warning: ..."
+    TCodeEntry Entry = ceArm;  // the state the code starts in
+};
+
+// Runs the compile's assembler with `arguments` in the work directory, its
+// messages to `output` (thrown away when null); returns its exit code.
+using TAssemblerRun = std::function<quint32(const QStringList& arguments, TLineSink* output)>;
+
+// `assemblerArguments` are the compile's ("-o s.o src.s" among them);
+// `objectFile` is the object they made in `workDirectory`. A code longer than
+// `maxCodeSize` bytes is not checked. The checks' own files are removed again.
+TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
+                               const QString& workDirectory, const QString& objectFile, TCodeStyle style,
+                               qint64 maxCodeSize);

@@ -1,0 +1,153 @@
+// The code checks inside a whole compile: findings join Errors after the
+// assembler's lines in its own form, the listing is made all the same, and a
+// sound code's compile is exactly what it was without the checks.
+
+#include "CompileFixture.h"
+
+#include "pipeline/SourceWrapper.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TCodeStyle)
+
+class TestCompileChecks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findingsJoinErrors_data();
+    void findingsJoinErrors();
+    void soundCodeKeepsItsListing_data();
+    void soundCodeKeepsItsListing();
+    void nitroHaxThumbHeader();
+    void noChecksAfterAnAssemblerError();
+    void checksSwitchedOff();
+};
+
+void TestCompileChecks::findingsJoinErrors_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<TCodeStyle>("style");
+    QTest::addColumn<QStringList>("assemblerLines");
+    QTest::addColumn<QStringList>("findingStarts");
+
+    QTest::newRow("branch to a game address")
+        << "bl 0x02001000\nbx lr" << csArdsStandard << QStringList()
+        << QStringList{QStringLiteral("src.s:7: warning: the branch to 0x02001000")};
+    QTest::newRow("three findings in line order")
+        << "ldr r0, =label\nblx r1\nlabel: mov r0, #1" << csTrainerToolkit << QStringList()
+        << QStringList{QStringLiteral("src.s:7: warning: the word holds 0x00000008"),
+                       QStringLiteral("src.s:8: warning: not an ARM7 (ARMv4T) instruction"),
+                       QStringLiteral("src.s:9: warning: the code does not end in a return")};
+    QTest::newRow("after the assembler's own warning")
+        << ".warning \"careful\"\nmov r0, #1" << csNitroHax
+        << QStringList{QStringLiteral("src.s: Assembler messages:"), QStringLiteral("src.s:7: Warning: careful")}
+        << QStringList{QStringLiteral("src.s:8: warning: the code does not end in a return")};
+}
+
+void TestCompileChecks::findingsJoinErrors()
+{
+    QFETCH(QString, source);
+    QFETCH(TCodeStyle, style);
+    QFETCH(QStringList, assemblerLines);
+    QFETCH(QStringList, findingStarts);
+
+    TPlainWindowState state;
+    state.SetSourceText(source);
+    state.SetSelectedCodeStyle(style);
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state).ended);
+
+    const QStringList lines = state.Errors().Lines();
+    QCOMPARE(lines.size(), assemblerLines.size() + findingStarts.size());
+    QCOMPARE(lines.mid(0, assemblerLines.size()), assemblerLines);
+    for (qsizetype i = 0; i < findingStarts.size(); ++i)
+        QVERIFY2(lines[assemblerLines.size() + i].startsWith(findingStarts[i]), qPrintable(lines.join(u'\n')));
+    QCOMPARE(pipeline.CodeCheckFindings(), findingStarts.size());
+
+    // They advise; the listing is the one the tools make.
+    const THandRun byHand = RunToolsByHand(WrapSource(source));
+    QVERIFY(byHand.imageMade);
+    QCOMPARE(state.OutputText(), ListingOf(byHand.image, style));
+    QVERIFY(state.Messages().isEmpty());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompileChecks::soundCodeKeepsItsListing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<TCodeStyle>("style");
+
+    QTest::newRow("literal pool") << "ldr r0, =0x023FE074\nmov r1, #1\nstr r1, [r0]\nbx lr" << csArdsStandard;
+    QTest::newRow("loop") << "mov r0, #10\n1: subs r0, r0, #1\nbne 1b\nbx lr" << csAnimalCrossing;
+    QTest::newRow("push and pop") << "push {r4, lr}\nmov r4, #1\npop {r4, pc}" << csNitroHax;
+    QTest::newRow("adr to data after the return") << "adr r0, d\nldrh r1, [r0]\nbx lr\nd: .word 5" << csTrainerToolkit;
+    QTest::newRow("interworking into Thumb") << "add r0, pc, #1\nbx r0\n.thumb\nmov r1, #2\nbx lr" << csArdsStandard;
+    QTest::newRow("long multiply, mov pc, lr") << "umull r0, r1, r2, r3\nmovne pc, lr\nmov pc, lr" << csNitroHax;
+}
+
+void TestCompileChecks::soundCodeKeepsItsListing()
+{
+    QFETCH(QString, source);
+    QFETCH(TCodeStyle, style);
+
+    TPlainWindowState state;
+    state.SetSourceText(source);
+    state.SetSelectedCodeStyle(style);
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state).ended);
+
+    QCOMPARE(state.Errors().Lines(), QStringList());
+    QCOMPARE(pipeline.CodeCheckFindings(), 0);
+    const THandRun byHand = RunToolsByHand(WrapSource(source));
+    QVERIFY(byHand.imageMade);
+    QCOMPARE(state.OutputText(), ListingOf(byHand.image, style));
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompileChecks::nitroHaxThumbHeader()
+{
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral(".thumb\nmov r0, #1\nbx lr"));
+    state.SetSelectedCodeStyle(csNitroHax);
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    // x = 1 of C200000x: the engine runs the code as Thumb.
+    QCOMPARE(state.OutputText(), QStringLiteral("C2000001 00000004\r\n47702001 00000000"));
+    QCOMPARE(state.Errors().Lines(), QStringList());
+
+    // The same code for an engine that enters in ARM state: the usual header,
+    // and a finding.
+    state.SetSelectedCodeStyle(csArdsStandard);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QCOMPARE(state.OutputText(),
+             QStringLiteral("023FE074 012FFF11\r\nE0000000 00000004\r\n47702001 00000000\r\n023FE074 E3520003"));
+    QCOMPARE(state.Errors().Lines().size(), 1);
+    QVERIFY(state.Errors().Lines()[0].startsWith(QStringLiteral("src.s:8: warning: the code starts in Thumb state")));
+}
+
+void TestCompileChecks::noChecksAfterAnAssemblerError()
+{
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("blx r0\nfoo r1"));
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QCOMPARE(state.Errors().Lines(),
+             QStringList({QStringLiteral("src.s: Assembler messages:"), QStringLiteral("src.s:8: Error: bad instruction `foo r1'")}));
+    QCOMPARE(pipeline.CodeCheckFindings(), 0);
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompileChecks::checksSwitchedOff()
+{
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("bl 0x02001000"));
+    TCompilePipeline pipeline(state);
+    pipeline.SetCodeChecksEnabled(false);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QCOMPARE(state.Errors().Lines(), QStringList());
+    QCOMPARE(pipeline.CodeCheckFindings(), 0);
+    QCOMPARE(state.OutputText(), QStringLiteral("023FE074 012FFF11\r\nE0000000 00000004\r\nEBFFFFFE 00000000\r\n023FE074 E3520003"));
+}
+
+QTEST_GUILESS_MAIN(TestCompileChecks)
+#include "tst_compilechecks.moc"
