@@ -96,7 +96,7 @@ void TestInstall::installedCliRuns()
     cli.start(QDir(m_prefix).filePath(QStringLiteral("bin/vendrel-cli")),
               {QStringLiteral("--style"), QStringLiteral("nitro-hax")});
     QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
-    cli.write("mov r0, #1\n");
+    cli.write("mov r0, #1\nbx lr\n");
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);

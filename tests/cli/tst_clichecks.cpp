@@ -112,7 +112,7 @@ void TestCliChecks::warningsAndStrict()
                                      QRegularExpression::MultilineOption);
     QVERIFY2(warning.match(QString::fromLocal8Bit(result.err)).hasMatch(), result.err.constData());
     QVERIFY(!result.err.contains("Error"));
-    QCOMPARE(result.err.contains("vendrel-cli: --strict"), strict);
+    QCOMPARE(result.err.contains(": --strict: the code checks warned, so no listing\n"), strict);
 }
 
 void TestCliChecks::strictWithSeveralFiles()

@@ -233,6 +233,9 @@ QString Disassemble(const QString& listing)
 class TestDisasmRoundTrip : public QObject {
     Q_OBJECT
 
+public:
+    TestDisasmRoundTrip();
+
 private slots:
     void realCodes_data();
     void realCodes();
@@ -248,6 +251,15 @@ private:
     TPlainWindowState m_state;
     TCompilePipeline m_pipeline{m_state};
 };
+
+TestDisasmRoundTrip::TestDisasmRoundTrip()
+{
+    // The round trip is about the bytes and the assembler's own messages. The
+    // code checks judge the code itself (an ARMv5 instruction in the original
+    // is named in the original and in its disassembly alike) and have suites
+    // of their own.
+    m_pipeline.SetCodeChecksEnabled(false);
+}
 
 void TestDisasmRoundTrip::CheckRoundTrip(const QString& listing, TCodeStyle style)
 {
