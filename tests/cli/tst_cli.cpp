@@ -1,6 +1,7 @@
 // vendrel-cli run as a real process: its streams, its exit statuses, and the
 // current directory it must leave alone.
 
+#include "CliProcess.h"
 #include "CompileFixture.h"
 #include "TestFiles.h"
 
@@ -18,13 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TCliResult {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // What stdout holds for a listing.
 QByteArray Printed(const QString& listing, bool raw)
@@ -67,7 +61,6 @@ private slots:
     void failedCompileNamesTheFile();
 
 private:
-    using TProcessSetUp = std::function<void(QProcess&)>;
     TCliResult Run(const QStringList& arguments, const QByteArray& input = {}, const TProcessSetUp& setUp = {});
 
     QTemporaryDir m_dir;  // the current directory of every run
@@ -109,21 +102,7 @@ void TestCli::cleanup()
 
 TCliResult TestCli::Run(const QStringList& arguments, const QByteArray& input, const TProcessSetUp& setUp)
 {
-    TCliResult result;
-    QProcess cli;
-    cli.setWorkingDirectory(m_dir.path());
-    if (setUp)
-        setUp(cli);
-    cli.start(QStringLiteral(VENDREL_CLI_PATH), arguments);
-    if (!cli.waitForStarted(10000))
-        return result;
-    cli.write(input);
-    cli.closeWriteChannel();
-    result.finished = cli.waitForFinished(60000) && cli.exitStatus() == QProcess::NormalExit;
-    result.exitCode = cli.exitCode();
-    result.out = cli.readAllStandardOutput();
-    result.err = cli.readAllStandardError();
-    return result;
+    return RunCliProcess(QStringLiteral(VENDREL_CLI_PATH), arguments, m_dir.path(), input, setUp);
 }
 
 void TestCli::listsEachStyle_data()

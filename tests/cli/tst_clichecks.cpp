@@ -2,22 +2,13 @@
 // warning on standard error with the listing still printed, and --strict
 // turning a warning into a failed compile.
 
+#include "CliProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct TCliResult {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-}  // namespace
 
 class TestCliChecks : public QObject {
     Q_OBJECT
@@ -43,16 +34,7 @@ void TestCliChecks::initTestCase()
 
 TCliResult TestCliChecks::Run(const QStringList& arguments)
 {
-    TCliResult result;
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(VENDREL_CLI_PATH), arguments);
-    result.finished = process.waitForFinished(60000);
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return RunCliProcess(QStringLiteral(VENDREL_CLI_PATH), arguments, m_dir.path());
 }
 
 QString TestCliChecks::WriteCode(const QString& name, const QByteArray& text)

@@ -2,6 +2,8 @@
 // standard input back to assembly, titles for several files, the first bad
 // line named as FILE:N, and the assembly compiling back to the same listing.
 
+#include "CliProcess.h"
+#include "TestFiles.h"
 #include "disasm/ListingDisassembler.h"
 
 #include <QDir>
@@ -11,13 +13,6 @@
 #include <QTest>
 
 namespace {
-
-struct TCliResult {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // mov r0, #1 / ldr r1, =0x02123456 / loop: subs r0, r0, #1 / bne loop / str r0, [r1] / bx lr / pool
 const QByteArray kArds = "023FE074 012FFF11\r\nE0000000 0000001C\r\nE3A00001 E59F100C\r\nE2500001 1AFFFFFD\r\n"
@@ -64,25 +59,12 @@ void TestCliDisassemble::initTestCase()
 
 bool TestCliDisassemble::WriteFile(const QString& name, const QByteArray& bytes)
 {
-    QFile file(m_dir.filePath(name));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return ::WriteFile(m_dir.filePath(name), bytes);
 }
 
 TCliResult TestCliDisassemble::Run(const QStringList& arguments, const QByteArray& input)
 {
-    TCliResult result;
-    QProcess cli;
-    cli.setWorkingDirectory(m_dir.path());
-    cli.start(QStringLiteral(VENDREL_CLI_PATH), arguments);
-    if (!cli.waitForStarted(10000))
-        return result;
-    cli.write(input);
-    cli.closeWriteChannel();
-    result.finished = cli.waitForFinished(60000) && cli.exitStatus() == QProcess::NormalExit;
-    result.exitCode = cli.exitCode();
-    result.out = cli.readAllStandardOutput();
-    result.err = cli.readAllStandardError();
-    return result;
+    return RunCliProcess(QStringLiteral(VENDREL_CLI_PATH), arguments, m_dir.path(), input);
 }
 
 void TestCliDisassemble::printsAssembly_data()
