@@ -7,6 +7,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -127,12 +128,17 @@ std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
     const std::size_t colon = place.rfind(':');
     if (colon == std::string::npos || colon + 1 == place.size())
         return std::nullopt;
-    const std::string number = place.substr(colon + 1);
-    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
+    // A line number that is not one, or does not fit, names no line.
+    int line = 0;
+    const char* digits = place.data() + colon + 1;
+    const char* end = place.data() + place.size();
+    if (*digits < '0' || *digits > '9')
+        return std::nullopt;
+    if (const auto [stop, error] = std::from_chars(digits, end, line); error != std::errc() || stop != end)
         return std::nullopt;
     TCodeFinding finding;
     finding.File = place.substr(0, colon);
-    finding.Line = std::stoi(number);
+    finding.Line = line;
     const std::string reason = message.substr(marker + kMarker.size());
     finding.Text = kArm7;
     if (SafeForErrors(reason))
