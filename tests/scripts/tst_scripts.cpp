@@ -54,7 +54,7 @@ const QStringList kRunPackages = {"qt6-base-dev",   "binutils-arm-none-eabi", "f
                                   "qt6-wayland",    "libcapstone-dev",        "libelf-dev",       "libdw-dev",
                                   "pkg-config",     "g++",                    "cmake",            "make"};
 const QStringList kTestOnlyPackages = {"libbenchmark-dev", "xxd", "binutils-mingw-w64-i686", "xvfb", "xauth",
-                                       "x11-utils"};
+                                       "x11-utils", "clang", "libclang-rt-14-dev"};
 
 }  // namespace
 
