@@ -4,6 +4,7 @@
 #include "disasm/ListingDisassembler.h"
 #include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
+#include "pipeline/InputLimits.h"
 #include "vendrel_version.h"
 
 #include <QDir>
@@ -26,6 +27,27 @@ QString NormaliseLineEnds(QString text)
     return text;
 }
 
+// The whole of `device`, or nothing when it holds more than kMaxInputSize
+// bytes: then no more than one byte past the limit is read.
+std::optional<QByteArray> ReadAtMostTheLimit(QIODevice& device)
+{
+    QByteArray bytes;
+    for (;;) {
+        const qint64 room = kMaxInputSize + 1 - bytes.size();
+        if (room <= 0)
+            return std::nullopt;
+        const QByteArray chunk = device.read(std::min<qint64>(room, 1 << 20));
+        if (chunk.isEmpty())
+            return bytes;
+        bytes += chunk;
+    }
+}
+
+QString OverTheLimitReason()
+{
+    return QStringLiteral("it is larger than the limit of %1 MiB").arg(kMaxInputSize / (1024 * 1024));
+}
+
 std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliWindowState& state)
 {
     if (name == kStandardInputName) {
@@ -33,14 +55,24 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
             state.PrintMessage(QStringLiteral("cannot read standard input"));
             return std::nullopt;
         }
-        return input.readAll();
+        std::optional<QByteArray> bytes = ReadAtMostTheLimit(input);
+        if (!bytes)
+            state.PrintMessage(QStringLiteral("cannot read standard input: %1").arg(OverTheLimitReason()));
+        return bytes;
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, file.errorString()));
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    // A file whose size tells is refused unread; a device is read up to the limit.
+    std::optional<QByteArray> bytes;
+    if (file.size() <= kMaxInputSize)
+        bytes = ReadAtMostTheLimit(file);
+    if (!bytes) {
+        state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, OverTheLimitReason()));
+        return std::nullopt;
+    }
     if (file.error() != QFileDevice::NoError) {
         state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, file.errorString()));
         return std::nullopt;

@@ -50,6 +50,8 @@ private slots:
     void assemblerErrors();
     void usageAndReadErrors_data();
     void usageAndReadErrors();
+    void inputOverTheLimit_data();
+    void inputOverTheLimit();
     void severalFiles_data();
     void severalFiles();
     void helpAndVersion();
@@ -223,6 +225,67 @@ void TestCli::usageAndReadErrors()
     QVERIFY(result.err.endsWith('\n'));
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.exitCode, 2);
+}
+
+void TestCli::inputOverTheLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // "BIG": a file of `bigSize` bytes
+    QTest::addColumn<qint64>("bigSize");
+    QTest::addColumn<bool>("zeroInput");         // standard input is /dev/zero, else empty
+    QTest::addColumn<QByteArray>("err");         // the whole of standard error; empty: not checked
+    QTest::addColumn<int>("exitCode");
+
+    constexpr qint64 kLimit = qint64(16) * 1024 * 1024;
+    const QByteArray tooLarge = "it is larger than the limit of 16 MiB\n";
+    QTest::newRow("/dev/zero named") << QStringList{"/dev/zero"} << qint64(0) << false
+                                     << "vendrel-cli: cannot read \"/dev/zero\": " + tooLarge << 2;
+    QTest::newRow("/dev/zero as standard input") << QStringList{} << qint64(0) << true
+                                                 << "vendrel-cli: cannot read standard input: " + tooLarge << 2;
+    QTest::newRow("/dev/zero to disassemble, named") << QStringList{"--disassemble", "/dev/zero"} << qint64(0) << false
+                                                     << "vendrel-cli: cannot read \"/dev/zero\": " + tooLarge << 2;
+    QTest::newRow("/dev/zero to disassemble on standard input")
+        << QStringList{"--disassemble"} << qint64(0) << true << "vendrel-cli: cannot read standard input: " + tooLarge
+        << 2;
+    QTest::newRow("a file one byte over") << QStringList{"BIG"} << kLimit + 1 << false
+                                          << "vendrel-cli: cannot read \"BIG\": " + tooLarge << 2;
+    // At the limit the text is read: blank lines are no listing.
+    QTest::newRow("a file at the limit, to disassemble") << QStringList{"--disassemble", "BIG"} << kLimit << false
+                                                         << QByteArray() << 1;
+    // The file over the limit is passed over; the next one is listed.
+    QTest::newRow("a file over, then a good one") << QStringList{"BIG", "good.s"} << kLimit + 1 << false
+                                                  << "vendrel-cli: cannot read \"BIG\": " + tooLarge << 2;
+}
+
+void TestCli::inputOverTheLimit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, bigSize);
+    QFETCH(bool, zeroInput);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir bigDir;
+    QVERIFY(bigDir.isValid());
+    const QString big = bigDir.filePath(QStringLiteral("big.s"));
+    if (bigSize > 0) {
+        QVERIFY(WriteFile(big, QByteArray(bigSize, '\n')));
+        arguments.replaceInStrings(QStringLiteral("BIG"), big);
+        err.replace("BIG", QFile::encodeName(big));
+    }
+    const TCliResult result = Run(arguments, {}, [zeroInput](QProcess& cli) {
+        if (zeroInput)
+            cli.setStandardInputFile(QStringLiteral("/dev/zero"));
+    });
+    QVERIFY(result.finished);
+    if (!err.isEmpty())
+        QCOMPARE(result.err, err);
+    else
+        QVERIFY2(!result.err.contains("limit"), result.err.constData());
+    QCOMPARE(result.exitCode, exitCode);
+    if (arguments.contains(QStringLiteral("good.s")))
+        QCOMPARE(result.out, "==> good.s <==\n" + ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard));
+    else
+        QCOMPARE(result.out, QByteArray());
 }
 
 void TestCli::severalFiles_data()
