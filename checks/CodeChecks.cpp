@@ -10,8 +10,10 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -70,12 +72,15 @@ bool IsBranchRelocation(std::uint32_t type)
     }
 }
 
+// `regions` are in address order and do not overlap.
 const TCodeRegion* RegionAt(const std::vector<TCodeRegion>& regions, std::uint64_t offset)
 {
-    for (const TCodeRegion& region : regions)
-        if (offset >= region.Start && offset < region.End)
-            return &region;
-    return nullptr;
+    auto after = std::upper_bound(regions.begin(), regions.end(), offset,
+                                  [](std::uint64_t value, const TCodeRegion& region) { return value < region.Start; });
+    if (after == regions.begin())
+        return nullptr;
+    const TCodeRegion& region = *std::prev(after);
+    return offset < region.End ? &region : nullptr;
 }
 
 // A finding whose line is found from its offset once every check has run.
@@ -188,7 +193,11 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     }
 
     // Leftover relocations, undefined symbols and label addresses. A literal
-    // pool word is named on the line of the ldr that loads it.
+    // pool word is named on the line of the ldr that loads it (the first one).
+    std::unordered_map<std::uint64_t, std::uint64_t> loaderOfLiteral;
+    for (const TArmInstruction& instruction : instructions)
+        if (instruction.LoadsLiteral)
+            loaderOfLiteral.try_emplace(instruction.LiteralOffset, instruction.Offset);
     for (const TObjectRelocation& relocation : object->Relocations) {
         if (relocation.Type == R_ARM_V4BX)
             continue;
@@ -196,11 +205,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
         const bool data = !region || region->Kind == TCodeRegion::rkData;
         TPending finding{relocation.Offset, data, RelocationText(relocation, code, data)};
         if (data) {
-            const auto loader = std::find_if(instructions.begin(), instructions.end(), [&](const TArmInstruction& instruction) {
-                return instruction.LoadsLiteral && instruction.LiteralOffset == relocation.Offset;
-            });
-            if (loader != instructions.end()) {
-                finding.Offset = loader->Offset;
+            if (const auto loader = loaderOfLiteral.find(relocation.Offset); loader != loaderOfLiteral.end()) {
+                finding.Offset = loader->second;
                 finding.Data = false;
             }
         }
@@ -293,6 +299,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     }
 
     // In source order; one line per finding, and one ARM7 finding per line.
+    // A finding is known by its place and text, an ARM7 finding by its place.
+    std::set<std::tuple<std::string, int, std::string>> kept;
     std::stable_sort(placed.begin(), placed.end(), [&](const TCodeFinding& a, const TCodeFinding& b) {
         return std::make_tuple(a.File != sourceName, a.File, a.Line)
                < std::make_tuple(b.File != sourceName, b.File, b.Line);
@@ -304,11 +312,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
             finding.File = sourceName;
             finding.Line = 0;
         }
-        const bool repeated = std::any_of(report.Findings.begin(), report.Findings.end(), [&](const TCodeFinding& kept) {
-            return kept.File == finding.File && kept.Line == finding.Line
-                   && (kept.Text == finding.Text || (kept.Text.rfind(kArm7, 0) == 0 && finding.Text.rfind(kArm7, 0) == 0));
-        });
-        if (!repeated)
+        const bool arm7Finding = finding.Text.rfind(kArm7, 0) == 0;
+        if (kept.emplace(finding.File, finding.Line, arm7Finding ? kArm7 : finding.Text).second)
             report.Findings.push_back(std::move(finding));
     }
     return report;

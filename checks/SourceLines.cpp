@@ -124,9 +124,11 @@ std::optional<TSourcePlace> TSourceLines::OfInstruction(std::uint64_t offset) co
 
 std::optional<TSourcePlace> TSourceLines::OfData(std::uint64_t offset) const
 {
-    for (const TRow& row : m_rows)
-        if (row.Address == offset && !row.EndsSequence)
-            return row.Place;
+    auto row = std::lower_bound(m_rows.begin(), m_rows.end(), offset,
+                                [](const TRow& candidate, std::uint64_t value) { return candidate.Address < value; });
+    for (; row != m_rows.end() && row->Address == offset; ++row)
+        if (!row->EndsSequence)
+            return row->Place;
 
     auto after = std::upper_bound(m_listed.begin(), m_listed.end(), offset,
                                   [](std::uint64_t value, const TListed& listed) { return value < listed.Address; });
