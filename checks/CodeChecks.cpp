@@ -233,10 +233,12 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
                                kArm7 + " (the assembler made `" + instruction.Text
                                    + "' here; .cpu arm7tdmi at the top keeps it to the ARM7's instructions)"});
 
-    // The end: after the last instruction (alignment no-ops aside) control must
-    // not fall through.
-    auto last = std::find_if(instructions.rbegin(), instructions.rend(),
-                             [](const TArmInstruction& instruction) { return instruction.Decoded && !instruction.Padding; });
+    // The end: after the last instruction (alignment no-ops and the zero fill
+    // of .org or .space aside) control must not fall through. Zero words
+    // decode as andeq r0, r0, r0, which no code ends in on purpose.
+    auto last = std::find_if(instructions.rbegin(), instructions.rend(), [](const TArmInstruction& instruction) {
+        return instruction.Decoded && !instruction.Padding && !instruction.ZeroFill;
+    });
     if (last == instructions.rend() && !instructions.empty())
         last = instructions.rbegin();
     if (last != instructions.rend() && !last->EndsCode)

@@ -175,6 +175,8 @@ void TestCodeChecks::badCodes_data()
                                                << "does not end";
     QTest::newRow("a routine after the return") << "bl sub\nbx lr\nsub: mov r0, #1" << csArdsStandard << 3
                                                 << "does not end";
+    QTest::newRow("no return before .org") << "mov r0, #1\n.org 0x20\n.word 1" << csArdsStandard << 1
+                                           << "does not end";
 
     // Thumb entry in a style that enters in ARM state.
     QTest::newRow("Thumb start, ARDS") << ".thumb\nmov r0, #1\nbx lr" << csArdsStandard << 2 << "Thumb state";
@@ -228,6 +230,10 @@ void TestCodeChecks::soundCodes_data()
         {"endless loop", "mov r0, #1\nb ."},
         {"branch to a register", "ldr r12, =0x02001000\nbx r12"},
         {"alignment after the return", "mov r0, #1\nbx lr\n.align 4\n.word 7"},
+        {".org after the return", "bx lr\n.org 0x20\n.word 1"},
+        {".org after the return, then bytes", "mov r0, #1\nbx lr\n.org 0x40\n.byte 1, 2, 3"},
+        {".space after the return", "bx lr\n.space 12\n.word 0x1234"},
+        {".org after a Thumb return", "add r0, pc, #1\nbx r0\n.thumb\nbx lr\n.org 0x20\n.word 1"},
         {"ARM7 constant through a literal", "ldr r0, =0x1234\nbx lr"},
         {"Thumb part with its own pool", "add r0, pc, #1\nbx r0\n.thumb\nldr r1, =0x023FE074\nstrh r2, [r1]\nbx lr\n.align 2"},
         {"symbol by .equ", ".equ target, 0x02001000\nldr r0, =target\nbx lr"},
