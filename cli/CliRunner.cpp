@@ -144,8 +144,15 @@ public:
     {
         if (bytes.isEmpty())
             return true;
-        if (m_output.write(bytes) != bytes.size())
-            return false;
+        // A write that stops part way (a file size limit, a disk that fills)
+        // comes back short with no error set; the write of the rest fails
+        // with the system's reason.
+        for (qint64 written = 0; written < bytes.size();) {
+            const qint64 now = m_output.write(bytes.constData() + written, bytes.size() - written);
+            if (now <= 0)
+                return false;
+            written += now;
+        }
         m_written = true;
         m_endsWithBreak = bytes.endsWith('\n');
         return true;

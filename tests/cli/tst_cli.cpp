@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 #include <unistd.h>
 
@@ -60,6 +62,8 @@ private slots:
     void warningsBesideAListing();
     void writeErrors_data();
     void writeErrors();
+    void shortWriteSaysWhy_data();
+    void shortWriteSaysWhy();
     void failedCompileNamesTheFile();
 
 private:
@@ -422,6 +426,50 @@ void TestCli::writeErrors()
     QVERIFY(result.finished);
     QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, exitCode);
+}
+
+void TestCli::shortWriteSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qint64>("limit");  // the largest file the run may write
+
+    // A compile's tools are files too: the limit lets them be, and the
+    // listing of a 1 MiB code (2.3 MB of text) pass it.
+    const QByteArray oneMiB = ".space 0x100000\n";
+    QTest::newRow("a listing") << QStringList{} << oneMiB << qint64(2200000);
+    QTest::newRow("a raw listing") << QStringList{"--raw"} << oneMiB << qint64(2200000);
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray() << qint64(20);
+    QTest::newRow("a disassembly") << QStringList{"--disassemble"}
+                                   << QByteArray("E3A00001 E12FFF1E\nE3A01002 E12FFF1E\nE3A02003 E12FFF1E\n")
+                                   << qint64(20);
+}
+
+// Standard output takes part of a write, then no more (a file size limit met
+// part way): the message says why, as the system tells it.
+void TestCli::shortWriteSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(qint64, limit);
+
+    QTemporaryDir outDir;
+    QVERIFY(outDir.isValid());
+    const QString outFile = outDir.filePath(QStringLiteral("out"));
+    const TCliResult result = Run(arguments, input, [&outFile, limit](QProcess& cli) {
+        cli.setStandardOutputFile(outFile);
+        cli.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lowered{};
+            ::getrlimit(RLIMIT_FSIZE, &lowered);
+            lowered.rlim_cur = static_cast<rlim_t>(limit);
+            ::setrlimit(RLIMIT_FSIZE, &lowered);
+        });
+    });
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QByteArray("vendrel-cli: write error: File too large\n"));
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(QFileInfo(outFile).size(), limit);
 }
 
 void TestCli::failedCompileNamesTheFile()
