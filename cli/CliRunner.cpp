@@ -1,6 +1,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/CliWindowState.h"
+#include "cli/LocalBytes.h"
 #include "disasm/ListingDisassembler.h"
 #include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
@@ -13,8 +14,15 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -60,8 +68,20 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
             state.PrintMessage(QStringLiteral("cannot read standard input: %1").arg(OverTheLimitReason()));
         return bytes;
     }
-    QFile file(name);
+    QFile file;
+#ifdef Q_OS_UNIX
+    // By the name's own bytes, which QFile would take as text.
+    const int fd = ::open(EncodeLocalBytes(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+#else
+    file.setFileName(name);
     if (!file.open(QIODevice::ReadOnly)) {
+#endif
         state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, file.errorString()));
         return std::nullopt;
     }
@@ -127,7 +147,7 @@ public:
         // One empty line between one file's part and the next title.
         if (m_written && !Write(m_endsWithBreak ? "\n" : "\n\n"))
             return false;
-        return Write(QStringLiteral("==> %1 <==\n").arg(name).toLocal8Bit());
+        return Write(EncodeLocalBytes(QStringLiteral("==> %1 <==\n").arg(name)));
     }
 
     bool Listing(const QString& listing, bool raw)
@@ -191,11 +211,10 @@ int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, T
         const TDisassembly disassembly =
             DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
         if (!disassembly.Ok) {
-            errors.write(QStringLiteral("%1:%2: %3\n")
+            errors.write(EncodeLocalBytes(QStringLiteral("%1:%2: %3\n")
                              .arg(shownName)
                              .arg(disassembly.Error.Line)
-                             .arg(QString::fromStdString(disassembly.Error.Message))
-                             .toLocal8Bit());
+                             .arg(QString::fromStdString(disassembly.Error.Message))));
             worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }

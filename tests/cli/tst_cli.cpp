@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <unistd.h>
@@ -64,6 +66,8 @@ private slots:
     void writeErrors();
     void shortWriteSaysWhy_data();
     void shortWriteSaysWhy();
+    void fileNamesAsTheSystemGivesThem_data();
+    void fileNamesAsTheSystemGivesThem();
     void failedCompileNamesTheFile();
 
 private:
@@ -470,6 +474,65 @@ void TestCli::shortWriteSaysWhy()
     QCOMPARE(result.err, QByteArray("vendrel-cli: write error: File too large\n"));
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(QFileInfo(outFile).size(), limit);
+}
+
+void TestCli::fileNamesAsTheSystemGivesThem_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");  // bytes, not text
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<bool>("succeeds");
+
+    const QByteArray listing = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard);
+    QTest::newRow("a Latin-1 name") << QByteArrayList{"caf\xe9.s"} << listing << QByteArray() << true;
+    QTest::newRow("a UTF-8 name") << QByteArrayList{"caf\xc3\xa9.s"} << listing << QByteArray() << true;
+    QTest::newRow("a Latin-1 name in a title")
+        << QByteArrayList{"caf\xe9.s", "caf\xc3\xa9.s"}
+        << "==> caf\xe9.s <==\n" + listing + "\n==> caf\xc3\xa9.s <==\n" + listing << QByteArray() << true;
+    QTest::newRow("a missing Latin-1 name") << QByteArrayList{"nope\xe9.s"} << QByteArray()
+                                            << QByteArray("vendrel-cli: cannot read \"nope\xe9.s\": No such file or directory\n")
+                                            << false;
+    QTest::newRow("a Latin-1 name with an assembler error")
+        << QByteArrayList{"b\xe4" "d.s"} << QByteArray()
+        << QByteArray("b\xe4" "d.s: Assembler messages:\nb\xe4" "d.s:1: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: b\xe4" "d.s: the assembler reported errors; no listing\n")
+        << false;
+}
+
+// QProcess would take the arguments as text; xargs -0 hands vendrel-cli the
+// bytes read from its input as they are.
+void TestCli::fileNamesAsTheSystemGivesThem()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, succeeds);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray directory = QFile::encodeName(dir.path()) + '/';
+    // Made and removed by their bytes: QFile and QTemporaryDir take names as text.
+    const QList<std::pair<QByteArray, QByteArray>> files{{"caf\xe9.s", "mov r0, #1\nbx lr\n"},
+                                                         {"caf\xc3\xa9.s", "mov r0, #1\nbx lr\n"},
+                                                         {"b\xe4" "d.s", "mov r0\n"}};
+    const auto removeFiles = qScopeGuard([&] {
+        for (const auto& file : files)
+            ::unlink((directory + file.first).constData());
+    });
+    for (const auto& [name, text] : files) {
+        const int fd = ::open((directory + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, text.constData(), std::size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+    }
+
+    const TCliResult result = RunCliProcess(QStringLiteral("xargs"), {QStringLiteral("-0"), QStringLiteral(VENDREL_CLI_PATH)},
+                                            dir.path(), arguments.join('\0'));
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
+    // xargs passes 0 on and makes 123 of a failure.
+    QCOMPARE(result.exitCode, succeeds ? 0 : 123);
 }
 
 void TestCli::failedCompileNamesTheFile()
