@@ -1,5 +1,6 @@
-// Any text as the assembler's listing that places data on lines: read or
-// passed over line by line, never a crash.
+// Any bytes as the assembler's listing that places data on lines, and as the
+// object whose line program places instructions: read, or passed over line
+// by line, never a crash.
 
 #include "FuzzInput.h"
 #include "checks/SourceLines.h"
@@ -12,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TFuzzInputFile file(data, size);
     if (!file.IsOpen())
         return 0;
-    const TSourceLines lines("", file.Path(), "src.s");
-    for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{4}, std::uint64_t{0x18}, ~std::uint64_t{0}})
+    const TSourceLines lines(file.Path(), file.Path(), "src.s");
+    for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{4}, std::uint64_t{0x18}, ~std::uint64_t{0}}) {
         (void)lines.OfData(offset);
+        (void)lines.OfInstruction(offset);
+    }
     return 0;
 }
