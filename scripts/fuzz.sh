@@ -12,6 +12,10 @@ if [[ $# -lt 1 || $# -gt 2 ]]; then
 fi
 name=$1
 seconds=${2:-300}
+if [[ ! "$seconds" =~ ^[0-9]+$ ]]; then
+    echo "fuzz: SECONDS must be a whole number, not '$seconds'" >&2
+    exit 2
+fi
 corpus=tests/fuzz/corpus/$name
 if [[ ! -d "$corpus" ]]; then
     echo "fuzz: no corpus named '$name' in tests/fuzz/corpus" >&2
