@@ -7,14 +7,26 @@
 // For comparison, the same for a code the checks warn about, which costs them
 // an assembly or two more (no target).
 // Wall-clock time: the children's time is the point.
+//
+// And a code that names 100,000 distinct undefined symbols, one finding each:
+// the checks' own time (a compile with them less one without) against the
+// installed assembler run bare on the same source, in one run. Counters:
+// as_ms, checks_ms and ratio (checks_ms / as_ms; the checks must stay within
+// a small factor of the assembler).
 
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/PlainWindowState.h"
 
 #include <benchmark/benchmark.h>
 
+#include "pipeline/SourceWrapper.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <exception>
 
@@ -94,6 +106,82 @@ void BM_WarnedCodeWithAndWithoutChecks(benchmark::State& state)
     CompileWithAndWithoutChecks(state, kWarnedSnippet);
 }
 BENCHMARK(BM_WarnedCodeWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
+
+QString ManyUndefinedSymbols(int count)
+{
+    QString source = QStringLiteral("bx lr\n");
+    for (int i = 0; i < count; ++i)
+        source += QStringLiteral(".word undefined_%1\n").arg(i);
+    return source;
+}
+
+// The installed assembler on the wrapped source, as a program without Vendrel would run it.
+class TBareAssembler {
+public:
+    explicit TBareAssembler(const QString& input)
+        : m_as(QStandardPaths::findExecutable(QStringLiteral("arm-none-eabi-as")))
+    {
+        QFile source(m_dir.filePath(QStringLiteral("src.s")));
+        QByteArray text = input.toLatin1();
+        text.replace("\n", "\r\n");
+        m_ready = m_dir.isValid() && !m_as.isEmpty() && source.open(QIODevice::WriteOnly)
+                  && source.write(kSourceHead + text + kSourceTail) > 0;
+    }
+    bool Ready() const { return m_ready; }
+
+    bool Assemble() const
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(m_as, {QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")});
+        return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_as;
+    bool m_ready = false;
+};
+
+void BM_ManyUndefinedSymbolsAgainstBareAssembler(benchmark::State& state)
+{
+    const int symbols = static_cast<int>(state.range(0));
+    const QString source = ManyUndefinedSymbols(symbols);
+    const TBareAssembler bare(source);
+    if (!bare.Ready()) {
+        state.SkipWithError("arm-none-eabi-as not found");
+        return;
+    }
+    TTimedPipeline without;
+    TTimedPipeline with;
+    without.Pipeline.SetCodeChecksEnabled(false);
+    for (TTimedPipeline* timed : {&without, &with})
+        timed->Window.SetSourceText(source);
+    double bareNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!bare.Assemble()) {
+            state.SkipWithError("the bare assembler failed");
+            return;
+        }
+        bareNs += static_cast<double>(timer.nsecsElapsed());
+        if (!without.TimedCompile() || !with.TimedCompile()) {
+            state.SkipWithError("the compile failed");
+            return;
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double checksNs = with.TotalNs - without.TotalNs;
+    state.counters["as_ms"] = bareNs / runs / 1e6;
+    state.counters["checks_ms"] = checksNs / runs / 1e6;
+    state.counters["ratio"] = bareNs > 0 ? checksNs / bareNs : 0;
+    // One finding per symbol, each on a line of its own.
+    if (with.Window.Errors().Lines().size() != symbols)
+        state.SkipWithError("the checks did not name every symbol");
+}
+BENCHMARK(BM_ManyUndefinedSymbolsAgainstBareAssembler)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

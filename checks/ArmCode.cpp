@@ -2,6 +2,7 @@
 
 #include <capstone/capstone.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -175,6 +176,9 @@ std::vector<TArmInstruction> DecodeRegion(std::span<const std::uint8_t> code, co
         if (cs_disasm_iter(decoder.Handle(), &bytes, &left, &address, decoder.Insn())) {
             instruction.Size = decoder.Insn()->size;
             Describe(decoder.Handle(), *decoder.Insn(), thumb, instruction);
+            instruction.ZeroFill = std::all_of(code.begin() + static_cast<std::ptrdiff_t>(offset),
+                                               code.begin() + static_cast<std::ptrdiff_t>(offset + instruction.Size),
+                                               [](std::uint8_t byte) { return byte == 0; });
         } else {
             instruction.Size = static_cast<std::uint32_t>(step);
             instruction.Decoded = false;

@@ -18,6 +18,7 @@ struct TArmInstruction {
     std::string Text;           // "movw r0, #0x1234"
     bool EndsCode = false;      // unconditional return or branch: control never falls through
     bool Padding = false;       // a no-op the assembler also uses to fill alignment gaps
+    bool ZeroFill = false;      // all zero bytes: what .org, .space and .skip fill with
     bool BeyondArmV4t = false;  // an encoding the ARM7TDMI does not have (Thumb-2, BLX)
     // An instruction of the ARM7TDMI's own set by its kind. Anything else may
     // be a later architecture's and is worth asking the assembler about.

@@ -152,7 +152,8 @@ std::optional<TArmObject> ReadArmObject(const std::string& path, std::uint64_t m
     std::stable_sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const std::uint64_t end = i + 1 < marks.size() ? marks[i + 1].first : object.Code.size();
-        if (end > marks[i].first)
+        // A mark at or past the end of the code (a hostile object's) maps nothing.
+        if (end > marks[i].first && marks[i].first < object.Code.size())
             object.Regions.push_back({marks[i].second, marks[i].first, std::min<std::uint64_t>(end, object.Code.size())});
     }
 

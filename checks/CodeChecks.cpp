@@ -7,10 +7,13 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -69,12 +72,15 @@ bool IsBranchRelocation(std::uint32_t type)
     }
 }
 
+// `regions` are in address order and do not overlap.
 const TCodeRegion* RegionAt(const std::vector<TCodeRegion>& regions, std::uint64_t offset)
 {
-    for (const TCodeRegion& region : regions)
-        if (offset >= region.Start && offset < region.End)
-            return &region;
-    return nullptr;
+    auto after = std::upper_bound(regions.begin(), regions.end(), offset,
+                                  [](std::uint64_t value, const TCodeRegion& region) { return value < region.Start; });
+    if (after == regions.begin())
+        return nullptr;
+    const TCodeRegion& region = *std::prev(after);
+    return offset < region.End ? &region : nullptr;
 }
 
 // A finding whose line is found from its offset once every check has run.
@@ -127,12 +133,17 @@ std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
     const std::size_t colon = place.rfind(':');
     if (colon == std::string::npos || colon + 1 == place.size())
         return std::nullopt;
-    const std::string number = place.substr(colon + 1);
-    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
+    // A line number that is not one, or does not fit, names no line.
+    int line = 0;
+    const char* digits = place.data() + colon + 1;
+    const char* end = place.data() + place.size();
+    if (*digits < '0' || *digits > '9')
+        return std::nullopt;
+    if (const auto [stop, error] = std::from_chars(digits, end, line); error != std::errc() || stop != end)
         return std::nullopt;
     TCodeFinding finding;
     finding.File = place.substr(0, colon);
-    finding.Line = std::stoi(number);
+    finding.Line = line;
     const std::string reason = message.substr(marker + kMarker.size());
     finding.Text = kArm7;
     if (SafeForErrors(reason))
@@ -182,7 +193,11 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     }
 
     // Leftover relocations, undefined symbols and label addresses. A literal
-    // pool word is named on the line of the ldr that loads it.
+    // pool word is named on the line of the ldr that loads it (the first one).
+    std::unordered_map<std::uint64_t, std::uint64_t> loaderOfLiteral;
+    for (const TArmInstruction& instruction : instructions)
+        if (instruction.LoadsLiteral)
+            loaderOfLiteral.try_emplace(instruction.LiteralOffset, instruction.Offset);
     for (const TObjectRelocation& relocation : object->Relocations) {
         if (relocation.Type == R_ARM_V4BX)
             continue;
@@ -190,11 +205,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
         const bool data = !region || region->Kind == TCodeRegion::rkData;
         TPending finding{relocation.Offset, data, RelocationText(relocation, code, data)};
         if (data) {
-            const auto loader = std::find_if(instructions.begin(), instructions.end(), [&](const TArmInstruction& instruction) {
-                return instruction.LoadsLiteral && instruction.LiteralOffset == relocation.Offset;
-            });
-            if (loader != instructions.end()) {
-                finding.Offset = loader->Offset;
+            if (const auto loader = loaderOfLiteral.find(relocation.Offset); loader != loaderOfLiteral.end()) {
+                finding.Offset = loader->second;
                 finding.Data = false;
             }
         }
@@ -221,10 +233,12 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
                                kArm7 + " (the assembler made `" + instruction.Text
                                    + "' here; .cpu arm7tdmi at the top keeps it to the ARM7's instructions)"});
 
-    // The end: after the last instruction (alignment no-ops aside) control must
-    // not fall through.
-    auto last = std::find_if(instructions.rbegin(), instructions.rend(),
-                             [](const TArmInstruction& instruction) { return instruction.Decoded && !instruction.Padding; });
+    // The end: after the last instruction (alignment no-ops and the zero fill
+    // of .org or .space aside) control must not fall through. Zero words
+    // decode as andeq r0, r0, r0, which no code ends in on purpose.
+    auto last = std::find_if(instructions.rbegin(), instructions.rend(), [](const TArmInstruction& instruction) {
+        return instruction.Decoded && !instruction.Padding && !instruction.ZeroFill;
+    });
     if (last == instructions.rend() && !instructions.empty())
         last = instructions.rbegin();
     if (last != instructions.rend() && !last->EndsCode)
@@ -287,6 +301,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     }
 
     // In source order; one line per finding, and one ARM7 finding per line.
+    // A finding is known by its place and text, an ARM7 finding by its place.
+    std::set<std::tuple<std::string, int, std::string>> kept;
     std::stable_sort(placed.begin(), placed.end(), [&](const TCodeFinding& a, const TCodeFinding& b) {
         return std::make_tuple(a.File != sourceName, a.File, a.Line)
                < std::make_tuple(b.File != sourceName, b.File, b.Line);
@@ -298,11 +314,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
             finding.File = sourceName;
             finding.Line = 0;
         }
-        const bool repeated = std::any_of(report.Findings.begin(), report.Findings.end(), [&](const TCodeFinding& kept) {
-            return kept.File == finding.File && kept.Line == finding.Line
-                   && (kept.Text == finding.Text || (kept.Text.rfind(kArm7, 0) == 0 && finding.Text.rfind(kArm7, 0) == 0));
-        });
-        if (!repeated)
+        const bool arm7Finding = finding.Text.rfind(kArm7, 0) == 0;
+        if (kept.emplace(finding.File, finding.Line, arm7Finding ? kArm7 : finding.Text).second)
             report.Findings.push_back(std::move(finding));
     }
     return report;

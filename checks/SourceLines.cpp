@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 
 namespace {
@@ -24,8 +25,18 @@ std::string AssemblerFileName(const char* path, const std::string& sourceName)
     return name;
 }
 
+// The whole of [first, last) as a number of type T in `base`; nothing for a
+// field that is empty, holds anything else or is too large for T.
+template <typename T>
+bool ParseField(const char* first, const char* last, T& value, int base)
+{
+    const auto [end, error] = std::from_chars(first, last, value, base);
+    return error == std::errc() && end == last;
+}
+
 // "  12 0018 01000000 \t.word 1" gives line 12 at 0x18; continuation lines
-// ("  12      02000000") and lines without bytes give nothing.
+// ("  12      02000000"), lines without bytes and lines whose numbers do not
+// fit give nothing.
 bool ParseListingLine(const std::string& text, int& line, std::uint64_t& address)
 {
     std::size_t i = 0;
@@ -36,7 +47,8 @@ bool ParseListingLine(const std::string& text, int& line, std::uint64_t& address
         ++i;
     if (i == numberStart || i + 1 >= text.size() || text[i] != ' ')
         return false;
-    line = std::stoi(text.substr(numberStart, i - numberStart));
+    if (!ParseField(text.data() + numberStart, text.data() + i, line, 10))
+        return false;
     ++i;
     const std::size_t addressStart = i;
     while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])))
@@ -45,8 +57,7 @@ bool ParseListingLine(const std::string& text, int& line, std::uint64_t& address
     if (i - addressStart < 4 || i + 1 >= text.size() || text[i] != ' '
         || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
         return false;
-    address = std::stoull(text.substr(addressStart, i - addressStart), nullptr, 16);
-    return true;
+    return ParseField(text.data() + addressStart, text.data() + i, address, 16);
 }
 
 }  // namespace
@@ -113,9 +124,11 @@ std::optional<TSourcePlace> TSourceLines::OfInstruction(std::uint64_t offset) co
 
 std::optional<TSourcePlace> TSourceLines::OfData(std::uint64_t offset) const
 {
-    for (const TRow& row : m_rows)
-        if (row.Address == offset && !row.EndsSequence)
-            return row.Place;
+    auto row = std::lower_bound(m_rows.begin(), m_rows.end(), offset,
+                                [](const TRow& candidate, std::uint64_t value) { return candidate.Address < value; });
+    for (; row != m_rows.end() && row->Address == offset; ++row)
+        if (!row->EndsSequence)
+            return row->Place;
 
     auto after = std::upper_bound(m_listed.begin(), m_listed.end(), offset,
                                   [](std::uint64_t value, const TListed& listed) { return value < listed.Address; });

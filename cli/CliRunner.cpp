@@ -1,9 +1,11 @@
 #include "cli/CliRunner.h"
 
 #include "cli/CliWindowState.h"
+#include "cli/LocalBytes.h"
 #include "disasm/ListingDisassembler.h"
 #include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
+#include "pipeline/InputLimits.h"
 #include "vendrel_version.h"
 
 #include <QDir>
@@ -12,8 +14,15 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -26,6 +35,27 @@ QString NormaliseLineEnds(QString text)
     return text;
 }
 
+// The whole of `device`, or nothing when it holds more than kMaxInputSize
+// bytes: then no more than one byte past the limit is read.
+std::optional<QByteArray> ReadAtMostTheLimit(QIODevice& device)
+{
+    QByteArray bytes;
+    for (;;) {
+        const qint64 room = kMaxInputSize + 1 - bytes.size();
+        if (room <= 0)
+            return std::nullopt;
+        const QByteArray chunk = device.read(std::min<qint64>(room, 1 << 20));
+        if (chunk.isEmpty())
+            return bytes;
+        bytes += chunk;
+    }
+}
+
+QString OverTheLimitReason()
+{
+    return QStringLiteral("it is larger than the limit of %1 MiB").arg(kMaxInputSize / (1024 * 1024));
+}
+
 std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliWindowState& state)
 {
     if (name == kStandardInputName) {
@@ -33,14 +63,36 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
             state.PrintMessage(QStringLiteral("cannot read standard input"));
             return std::nullopt;
         }
-        return input.readAll();
+        std::optional<QByteArray> bytes = ReadAtMostTheLimit(input);
+        if (!bytes)
+            state.PrintMessage(QStringLiteral("cannot read standard input: %1").arg(OverTheLimitReason()));
+        return bytes;
     }
-    QFile file(name);
+    QFile file;
+#ifdef Q_OS_UNIX
+    // By the name's own bytes, which QFile would take as text.
+    const int fd = ::open(EncodeLocalBytes(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return std::nullopt;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+#else
+    file.setFileName(name);
     if (!file.open(QIODevice::ReadOnly)) {
+#endif
         state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, file.errorString()));
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    // A file whose size tells is refused unread; a device is read up to the limit.
+    std::optional<QByteArray> bytes;
+    if (file.size() <= kMaxInputSize)
+        bytes = ReadAtMostTheLimit(file);
+    if (!bytes) {
+        state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, OverTheLimitReason()));
+        return std::nullopt;
+    }
     if (file.error() != QFileDevice::NoError) {
         state.PrintMessage(QStringLiteral("cannot read \"%1\": %2").arg(name, file.errorString()));
         return std::nullopt;
@@ -95,7 +147,7 @@ public:
         // One empty line between one file's part and the next title.
         if (m_written && !Write(m_endsWithBreak ? "\n" : "\n\n"))
             return false;
-        return Write(QStringLiteral("==> %1 <==\n").arg(name).toLocal8Bit());
+        return Write(EncodeLocalBytes(QStringLiteral("==> %1 <==\n").arg(name)));
     }
 
     bool Listing(const QString& listing, bool raw)
@@ -112,8 +164,15 @@ public:
     {
         if (bytes.isEmpty())
             return true;
-        if (m_output.write(bytes) != bytes.size())
-            return false;
+        // A write that stops part way (a file size limit, a disk that fills)
+        // comes back short with no error set; the write of the rest fails
+        // with the system's reason.
+        for (qint64 written = 0; written < bytes.size();) {
+            const qint64 now = m_output.write(bytes.constData() + written, bytes.size() - written);
+            if (now <= 0)
+                return false;
+            written += now;
+        }
         m_written = true;
         m_endsWithBreak = bytes.endsWith('\n');
         return true;
@@ -152,11 +211,10 @@ int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, T
         const TDisassembly disassembly =
             DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
         if (!disassembly.Ok) {
-            errors.write(QStringLiteral("%1:%2: %3\n")
+            errors.write(EncodeLocalBytes(QStringLiteral("%1:%2: %3\n")
                              .arg(shownName)
                              .arg(disassembly.Error.Line)
-                             .arg(QString::fromStdString(disassembly.Error.Message))
-                             .toLocal8Bit());
+                             .arg(QString::fromStdString(disassembly.Error.Message))));
             worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;
         }

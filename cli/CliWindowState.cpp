@@ -1,5 +1,6 @@
 #include "cli/CliWindowState.h"
 
+#include "cli/LocalBytes.h"
 #include "pipeline/AssemblerLines.h"
 
 #include <QIODevice>
@@ -50,7 +51,7 @@ void TCliLineSink::Flush()
 
 void TCliLineSink::Append(QByteArray& printed, const QString& line) const
 {
-    printed += (m_fileName.isEmpty() ? line : AssemblerLineInUserTerms(line, m_fileName, m_lineCount)).toLocal8Bit();
+    printed += EncodeLocalBytes(m_fileName.isEmpty() ? line : AssemblerLineInUserTerms(line, m_fileName, m_lineCount));
     printed += '\n';
 }
 
@@ -65,7 +66,7 @@ void TCliWindowState::PrintMessage(const QString& text)
 {
     // The assembler's lines so far come first: they led to the message.
     m_errorLines.Flush();
-    m_errorStream.write(QStringLiteral("vendrel-cli: %1\n").arg(text).toLocal8Bit());
+    m_errorStream.write(EncodeLocalBytes(QStringLiteral("vendrel-cli: %1\n").arg(text)));
 }
 
 QStringList NoListingReasons(const QStringList& assemblerLines, const QStringList& messages)

@@ -3,6 +3,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/CliRunner.h"
+#include "cli/LocalBytes.h"
 #include "pipeline/ExitCleanup.h"
 #include "vendrel_version.h"
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv)
     EndCleanlyOnSignals({SIGTERM, SIGHUP, SIGINT, SIGPIPE});
 #endif
 
+    // Taken as the system gives them, before Qt reads them: a file name need
+    // not be text in the local encoding.
+    const QStringList arguments = ArgumentsOf(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vendrel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VENDREL_DISPLAY_VERSION));
@@ -77,5 +81,5 @@ int main(int argc, char** argv)
     output.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
     errors.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
 
-    return RunCli(ParseCliArguments(QCoreApplication::arguments().mid(1)), input, output, errors);
+    return RunCli(ParseCliArguments(arguments), input, output, errors);
 }

@@ -1,5 +1,6 @@
 #include "pipeline/CompilePipeline.h"
 
+#include "checks/ObjectImageSize.h"
 #include "listing/CodeListing.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
@@ -87,6 +88,22 @@ QString ToolCommandLine(const TWorkDirectory& work, int toolFd, const char* name
     Q_UNUSED(toolFd);
     return JoinCommandLine(QDir(work.Path()).filePath(QString::fromLatin1(name)), arguments);
 #endif
+}
+
+QString OverTheLimitMessage(std::uint64_t size, qint64 limit)
+{
+    return QStringLiteral("The assembled code is %1 bytes long, more than the limit of %2 bytes").arg(size).arg(limit);
+}
+
+// The image objcopy would make of s.o is over `limit` bytes: its size, read
+// from the section headers; nothing when it is within the limit or unknown.
+std::optional<std::uint64_t> ImageOverTheLimit(const TWorkDirectory& work, qint64 limit)
+{
+    const TFileDescriptor object(work.Open(kObjectFile, O_RDONLY));
+    const std::optional<std::uint64_t> size = BinaryImageSize(object.Get());
+    if (!size || limit < 0 || *size <= static_cast<std::uint64_t>(limit))
+        return std::nullopt;
+    return size;
 }
 
 bool g_abandonedDirectoriesRemoved = false;
@@ -395,6 +412,15 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         const std::optional<int> assemblerExit = m_dosCommand->ExitCode();
         if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile))
             throw TStepFailure("the assembler made no object");
+        // Refused before objcopy writes it out: such an image can run to
+        // gigabytes, while its size is in the section headers of s.o.
+        if (const std::optional<std::uint64_t> size = ImageOverTheLimit(work, m_imageSizeLimit)) {
+            RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+            if (!m_window.ErrorLines().LinesText().contains(kErrorMarker, Qt::CaseSensitive))
+                message = OverTheLimitMessage(*size, m_imageSizeLimit);
+            EndCompile(std::nullopt, style, message);
+            return;
+        }
 
         const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
                                     QString::fromLatin1(kImageFile)};
@@ -435,9 +461,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         } else if (status.st_size > m_imageSizeLimit) {
             // Refused unread: no engine holds it, and reading and listing it
             // would take the window's memory and time.
-            message = QStringLiteral("The assembled code is %1 bytes long, more than the limit of %2 bytes")
-                          .arg(static_cast<qint64>(status.st_size))
-                          .arg(m_imageSizeLimit);
+            message = OverTheLimitMessage(static_cast<std::uint64_t>(status.st_size), m_imageSizeLimit);
         } else {
             QFile file;
             if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

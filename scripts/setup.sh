@@ -20,6 +20,7 @@ test_packages=(
     libbenchmark-dev xxd          # bench/ and its xxd yardstick
     binutils-mingw-w64-i686       # windres, to check the Windows resource script
     xvfb xauth x11-utils          # a real X display for the window checks (xprop, xwininfo)
+    clang libclang-rt-14-dev      # the libFuzzer programs (scripts/fuzz.sh)
 )
 
 only_run=false

@@ -112,6 +112,8 @@ private slots:
     void thumbEntry();
     void includedFileIsNamed_data();
     void includedFileIsNamed();
+    void arm7Messages_data();
+    void arm7Messages();
     void unreadableObjectGivesNothing();
     void codeOverTheSizeLimitIsNotRead();
     void findingLineForm();
@@ -173,6 +175,8 @@ void TestCodeChecks::badCodes_data()
                                                << "does not end";
     QTest::newRow("a routine after the return") << "bl sub\nbx lr\nsub: mov r0, #1" << csArdsStandard << 3
                                                 << "does not end";
+    QTest::newRow("no return before .org") << "mov r0, #1\n.org 0x20\n.word 1" << csArdsStandard << 1
+                                           << "does not end";
 
     // Thumb entry in a style that enters in ARM state.
     QTest::newRow("Thumb start, ARDS") << ".thumb\nmov r0, #1\nbx lr" << csArdsStandard << 2 << "Thumb state";
@@ -226,6 +230,10 @@ void TestCodeChecks::soundCodes_data()
         {"endless loop", "mov r0, #1\nb ."},
         {"branch to a register", "ldr r12, =0x02001000\nbx r12"},
         {"alignment after the return", "mov r0, #1\nbx lr\n.align 4\n.word 7"},
+        {".org after the return", "bx lr\n.org 0x20\n.word 1"},
+        {".org after the return, then bytes", "mov r0, #1\nbx lr\n.org 0x40\n.byte 1, 2, 3"},
+        {".space after the return", "bx lr\n.space 12\n.word 0x1234"},
+        {".org after a Thumb return", "add r0, pc, #1\nbx r0\n.thumb\nbx lr\n.org 0x20\n.word 1"},
         {"ARM7 constant through a literal", "ldr r0, =0x1234\nbx lr"},
         {"Thumb part with its own pool", "add r0, pc, #1\nbx r0\n.thumb\nldr r1, =0x023FE074\nstrh r2, [r1]\nbx lr\n.align 2"},
         {"symbol by .equ", ".equ target, 0x02001000\nldr r0, =target\nbx lr"},
@@ -310,6 +318,48 @@ void TestCodeChecks::includedFileIsNamed()
                                 : QStringLiteral("src.s: warning: `elsewhere'");
     QVERIFY2(checked.lines[0].startsWith(start), qPrintable(checked.lines[0]));
     QVERIFY(!checked.lines[0].contains(QLatin1String("Error")));
+}
+
+void TestCodeChecks::arm7Messages_data()
+{
+    QTest::addColumn<QString>("message");  // what the ARM7TDMI assembly printed
+    QTest::addColumn<int>("line");         // the line of the one finding; 0 for none
+
+    QTest::newRow("error on a line") << "src.s:7: Error: selected processor does not support `clz r0,r1' in ARM mode" << 7;
+    QTest::newRow("largest line number") << "src.s:2147483647: Error: x" << 2147483647;
+    QTest::newRow("line number past the int range") << "src.s:2147483648: Error: x" << 0;
+    QTest::newRow("line number of thirty digits") << "src.s:123456789012345678901234567890: Error: x" << 0;
+    QTest::newRow("negative line number") << "src.s:-5: Error: x" << 0;
+    QTest::newRow("signed line number") << "src.s:+5: Error: x" << 0;
+    QTest::newRow("letters after the digits") << "src.s:7x: Error: x" << 0;
+    QTest::newRow("no line number") << "src.s:: Error: x" << 0;
+    QTest::newRow("no place at all") << ": Error: x" << 0;
+    QTest::newRow("a warning") << "src.s:7: Warning: x" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestCodeChecks::arm7Messages()
+{
+    QFETCH(QString, message);
+    QFETCH(int, line);
+
+    // clz is a later architecture's: the checks ask the ARM7TDMI assembly.
+    QVERIFY(m_bench->Check(QStringLiteral("clz r0, r1\nbx lr"), csArdsStandard).assembled);
+    int arm7Runs = 0;
+    const TArm7Assembly arm7 = [&]() {
+        ++arm7Runs;
+        return std::vector<std::string>{"src.s: Assembler messages:", message.toStdString()};
+    };
+    const TCodeCheckReport report =
+        CheckCode(m_bench->Path(QStringLiteral("s.o")).toStdString(), csArdsStandard, "src.s", arm7, nullptr, 1u << 20);
+    QCOMPARE(arm7Runs, 1);
+    if (line == 0) {
+        QVERIFY(report.Findings.empty());
+    } else {
+        QCOMPARE(report.Findings.size(), std::size_t(1));
+        QCOMPARE(report.Findings[0].Line, line);
+        QCOMPARE(report.Findings[0].File, std::string("src.s"));
+    }
 }
 
 void TestCodeChecks::unreadableObjectGivesNothing()

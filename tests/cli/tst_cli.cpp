@@ -11,10 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
+#include <fcntl.h>
+#include <sys/resource.h>
 
 #include <unistd.h>
 
@@ -50,6 +54,8 @@ private slots:
     void assemblerErrors();
     void usageAndReadErrors_data();
     void usageAndReadErrors();
+    void inputOverTheLimit_data();
+    void inputOverTheLimit();
     void severalFiles_data();
     void severalFiles();
     void helpAndVersion();
@@ -58,6 +64,10 @@ private slots:
     void warningsBesideAListing();
     void writeErrors_data();
     void writeErrors();
+    void shortWriteSaysWhy_data();
+    void shortWriteSaysWhy();
+    void fileNamesAsTheSystemGivesThem_data();
+    void fileNamesAsTheSystemGivesThem();
     void failedCompileNamesTheFile();
 
 private:
@@ -225,6 +235,67 @@ void TestCli::usageAndReadErrors()
     QCOMPARE(result.exitCode, 2);
 }
 
+void TestCli::inputOverTheLimit_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // "BIG": a file of `bigSize` bytes
+    QTest::addColumn<qint64>("bigSize");
+    QTest::addColumn<bool>("zeroInput");         // standard input is /dev/zero, else empty
+    QTest::addColumn<QByteArray>("err");         // the whole of standard error; empty: not checked
+    QTest::addColumn<int>("exitCode");
+
+    constexpr qint64 kLimit = qint64(16) * 1024 * 1024;
+    const QByteArray tooLarge = "it is larger than the limit of 16 MiB\n";
+    QTest::newRow("/dev/zero named") << QStringList{"/dev/zero"} << qint64(0) << false
+                                     << "vendrel-cli: cannot read \"/dev/zero\": " + tooLarge << 2;
+    QTest::newRow("/dev/zero as standard input") << QStringList{} << qint64(0) << true
+                                                 << "vendrel-cli: cannot read standard input: " + tooLarge << 2;
+    QTest::newRow("/dev/zero to disassemble, named") << QStringList{"--disassemble", "/dev/zero"} << qint64(0) << false
+                                                     << "vendrel-cli: cannot read \"/dev/zero\": " + tooLarge << 2;
+    QTest::newRow("/dev/zero to disassemble on standard input")
+        << QStringList{"--disassemble"} << qint64(0) << true << "vendrel-cli: cannot read standard input: " + tooLarge
+        << 2;
+    QTest::newRow("a file one byte over") << QStringList{"BIG"} << kLimit + 1 << false
+                                          << "vendrel-cli: cannot read \"BIG\": " + tooLarge << 2;
+    // At the limit the text is read: blank lines are no listing.
+    QTest::newRow("a file at the limit, to disassemble") << QStringList{"--disassemble", "BIG"} << kLimit << false
+                                                         << QByteArray() << 1;
+    // The file over the limit is passed over; the next one is listed.
+    QTest::newRow("a file over, then a good one") << QStringList{"BIG", "good.s"} << kLimit + 1 << false
+                                                  << "vendrel-cli: cannot read \"BIG\": " + tooLarge << 2;
+}
+
+void TestCli::inputOverTheLimit()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(qint64, bigSize);
+    QFETCH(bool, zeroInput);
+    QFETCH(QByteArray, err);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir bigDir;
+    QVERIFY(bigDir.isValid());
+    const QString big = bigDir.filePath(QStringLiteral("big.s"));
+    if (bigSize > 0) {
+        QVERIFY(WriteFile(big, QByteArray(bigSize, '\n')));
+        arguments.replaceInStrings(QStringLiteral("BIG"), big);
+        err.replace("BIG", QFile::encodeName(big));
+    }
+    const TCliResult result = Run(arguments, {}, [zeroInput](QProcess& cli) {
+        if (zeroInput)
+            cli.setStandardInputFile(QStringLiteral("/dev/zero"));
+    });
+    QVERIFY(result.finished);
+    if (!err.isEmpty())
+        QCOMPARE(result.err, err);
+    else
+        QVERIFY2(!result.err.contains("limit"), result.err.constData());
+    QCOMPARE(result.exitCode, exitCode);
+    if (arguments.contains(QStringLiteral("good.s")))
+        QCOMPARE(result.out, "==> good.s <==\n" + ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard));
+    else
+        QCOMPARE(result.out, QByteArray());
+}
+
 void TestCli::severalFiles_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -359,6 +430,109 @@ void TestCli::writeErrors()
     QVERIFY(result.finished);
     QCOMPARE(result.err, err);
     QCOMPARE(result.exitCode, exitCode);
+}
+
+void TestCli::shortWriteSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qint64>("limit");  // the largest file the run may write
+
+    // A compile's tools are files too: the limit lets them be, and the
+    // listing of a 1 MiB code (2.3 MB of text) pass it.
+    const QByteArray oneMiB = ".space 0x100000\n";
+    QTest::newRow("a listing") << QStringList{} << oneMiB << qint64(2200000);
+    QTest::newRow("a raw listing") << QStringList{"--raw"} << oneMiB << qint64(2200000);
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray() << qint64(20);
+    QTest::newRow("a disassembly") << QStringList{"--disassemble"}
+                                   << QByteArray("E3A00001 E12FFF1E\nE3A01002 E12FFF1E\nE3A02003 E12FFF1E\n")
+                                   << qint64(20);
+}
+
+// Standard output takes part of a write, then no more (a file size limit met
+// part way): the message says why, as the system tells it.
+void TestCli::shortWriteSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(qint64, limit);
+
+    QTemporaryDir outDir;
+    QVERIFY(outDir.isValid());
+    const QString outFile = outDir.filePath(QStringLiteral("out"));
+    const TCliResult result = Run(arguments, input, [&outFile, limit](QProcess& cli) {
+        cli.setStandardOutputFile(outFile);
+        cli.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit lowered{};
+            ::getrlimit(RLIMIT_FSIZE, &lowered);
+            lowered.rlim_cur = static_cast<rlim_t>(limit);
+            ::setrlimit(RLIMIT_FSIZE, &lowered);
+        });
+    });
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QByteArray("vendrel-cli: write error: File too large\n"));
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(QFileInfo(outFile).size(), limit);
+}
+
+void TestCli::fileNamesAsTheSystemGivesThem_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");  // bytes, not text
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<bool>("succeeds");
+
+    const QByteArray listing = ListingFor(QStringLiteral("mov r0, #1\nbx lr\n"), csArdsStandard);
+    QTest::newRow("a Latin-1 name") << QByteArrayList{"caf\xe9.s"} << listing << QByteArray() << true;
+    QTest::newRow("a UTF-8 name") << QByteArrayList{"caf\xc3\xa9.s"} << listing << QByteArray() << true;
+    QTest::newRow("a Latin-1 name in a title")
+        << QByteArrayList{"caf\xe9.s", "caf\xc3\xa9.s"}
+        << "==> caf\xe9.s <==\n" + listing + "\n==> caf\xc3\xa9.s <==\n" + listing << QByteArray() << true;
+    QTest::newRow("a missing Latin-1 name") << QByteArrayList{"nope\xe9.s"} << QByteArray()
+                                            << QByteArray("vendrel-cli: cannot read \"nope\xe9.s\": No such file or directory\n")
+                                            << false;
+    QTest::newRow("a Latin-1 name with an assembler error")
+        << QByteArrayList{"b\xe4" "d.s"} << QByteArray()
+        << QByteArray("b\xe4" "d.s: Assembler messages:\nb\xe4" "d.s:1: Error: bad arguments to instruction -- `mov r0'\n"
+                      "vendrel-cli: b\xe4" "d.s: the assembler reported errors; no listing\n")
+        << false;
+}
+
+// QProcess would take the arguments as text; xargs -0 hands vendrel-cli the
+// bytes read from its input as they are.
+void TestCli::fileNamesAsTheSystemGivesThem()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(bool, succeeds);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray directory = QFile::encodeName(dir.path()) + '/';
+    // Made and removed by their bytes: QFile and QTemporaryDir take names as text.
+    const QList<std::pair<QByteArray, QByteArray>> files{{"caf\xe9.s", "mov r0, #1\nbx lr\n"},
+                                                         {"caf\xc3\xa9.s", "mov r0, #1\nbx lr\n"},
+                                                         {"b\xe4" "d.s", "mov r0\n"}};
+    const auto removeFiles = qScopeGuard([&] {
+        for (const auto& file : files)
+            ::unlink((directory + file.first).constData());
+    });
+    for (const auto& [name, text] : files) {
+        const int fd = ::open((directory + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, text.constData(), std::size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+    }
+
+    const TCliResult result = RunCliProcess(QStringLiteral("xargs"), {QStringLiteral("-0"), QStringLiteral(VENDREL_CLI_PATH)},
+                                            dir.path(), arguments.join('\0'));
+    QVERIFY(result.finished);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
+    // xargs passes 0 on and makes 123 of a failure.
+    QCOMPARE(result.exitCode, succeeds ? 0 : 123);
 }
 
 void TestCli::failedCompileNamesTheFile()

@@ -95,6 +95,8 @@ private slots:
     void objcopyStatusAndMessages();
     void imageOverTheLimitIsRefused_data();
     void imageOverTheLimitIsRefused();
+    void imageOverTheLimitIsRefusedBeforeObjcopy_data();
+    void imageOverTheLimitIsRefusedBeforeObjcopy();
     void stopEndsARunningCompile_data();
     void stopEndsARunningCompile();
     void stopWithoutACompileDoesNothing();
@@ -893,6 +895,57 @@ void TestCompilePipeline::imageOverTheLimitIsRefused()
         QCOMPARE(state.OutputText(), QString());
         QVERIFY(!pipeline.ListingInStyle(csNitroHax).has_value());
     }
+    QVERIFY(state.CompileEnabled());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompilePipeline::imageOverTheLimitIsRefusedBeforeObjcopy_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("objcopyRuns");
+    QTest::addColumn<QStringList>("messages");
+
+    const auto over = [](int bytes) {
+        return QStringList{QStringLiteral("The assembled code is %1 bytes long, more than the limit of 16 bytes").arg(bytes)};
+    };
+    QTest::newRow("code over the limit") << ".space 17" << false << over(17);
+    QTest::newRow("data over the limit") << "bx lr\n.data\n.word 1, 2, 3, 4, 5\n.text" << false << over(20);
+    QTest::newRow("Thumb code over the limit") << ".thumb\n.rept 9\nnop\n.endr" << false << over(18);
+    // The error marker alone decides; the size is not told then.
+    QTest::newRow("over the limit, messages with the error marker") << ".space 17\n.warning \"Error\"" << false
+                                                                    << QStringList();
+    // Within the limit the stand-in objcopy runs and fails, as a failed objcopy does.
+    QTest::newRow("within the limit") << ".space 16" << true << QStringList{QStringLiteral("An error has occured")};
+}
+
+// The image's size comes from the object; objcopy, which would write the
+// whole image out first, is never started for an image over the limit.
+void TestCompilePipeline::imageOverTheLimitIsRefusedBeforeObjcopy()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, objcopyRuns);
+    QFETCH(QStringList, messages);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString ranFile = scratch.filePath(QStringLiteral("objcopy-ran"));
+    auto resources = std::make_shared<TTestToolResources>();
+    resources->Replace(QStringLiteral("ARMobjcopy"), "#!/bin/sh\n: > '" + QFile::encodeName(ranFile) + "'\nexit 1\n");
+
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    state.SetOutputText(QStringLiteral("earlier listing"));
+    TCompilePipeline pipeline(state);
+    pipeline.SetToolResources(resources);
+    pipeline.SetImageSizeLimit(16);
+
+    const TCompileRun run = RunCompile(pipeline, state);
+    QVERIFY(run.ended);
+    QCOMPARE(run.endings, 1);
+    QCOMPARE(QFileInfo::exists(ranFile), objcopyRuns);
+    QCOMPARE(state.Messages(), messages);
+    QCOMPARE(state.OutputText(), QString());
+    QVERIFY(!pipeline.ListingInStyle(csArdsStandard).has_value());
     QVERIFY(state.CompileEnabled());
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }

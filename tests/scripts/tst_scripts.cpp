@@ -54,7 +54,7 @@ const QStringList kRunPackages = {"qt6-base-dev",   "binutils-arm-none-eabi", "f
                                   "qt6-wayland",    "libcapstone-dev",        "libelf-dev",       "libdw-dev",
                                   "pkg-config",     "g++",                    "cmake",            "make"};
 const QStringList kTestOnlyPackages = {"libbenchmark-dev", "xxd", "binutils-mingw-w64-i686", "xvfb", "xauth",
-                                       "x11-utils"};
+                                       "x11-utils", "clang", "libclang-rt-14-dev"};
 
 }  // namespace
 
@@ -65,6 +65,8 @@ private slots:
     void packageSets_data();
     void packageSets();
     void setupRejectsUnknownOption();
+    void fuzzRejectsBadArguments_data();
+    void fuzzRejectsBadArguments();
     void runBuildsOnlyThePrograms();
 };
 
@@ -103,6 +105,33 @@ void TestScripts::setupRejectsUnknownOption()
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
     QCOMPARE(run.err, QStringLiteral("setup: unknown option '--fast' (--run, --list)\n"));
+}
+
+void TestScripts::fuzzRejectsBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("err");
+
+    const QString usage = QStringLiteral("usage: fuzz.sh NAME [SECONDS]\n");
+    QTest::newRow("no name") << QStringList{} << usage;
+    QTest::newRow("too many arguments") << QStringList{"armobject", "60", "more"} << usage;
+    QTest::newRow("unknown name") << QStringList{"everything"}
+                                  << QStringLiteral("fuzz: no corpus named 'everything' in tests/fuzz/corpus\n");
+    QTest::newRow("seconds not a number") << QStringList{"armobject", "soon"}
+                                          << QStringLiteral("fuzz: SECONDS must be a whole number, not 'soon'\n");
+}
+
+// Refused before anything is configured or built.
+void TestScripts::fuzzRejectsBadArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, err);
+
+    const TScriptRun run = RunScript(QStringLiteral("scripts/fuzz.sh"), arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, err);
 }
 
 void TestScripts::runBuildsOnlyThePrograms()

@@ -33,7 +33,8 @@ inline TCliResult RunCliProcess(const QString& program, const QStringList& argum
     cli.start(program, arguments);
     if (!cli.waitForStarted(10000))
         return result;
-    cli.write(input);
+    if (!input.isEmpty())
+        cli.write(input);
     cli.closeWriteChannel();
     result.finished = cli.waitForFinished(60000) && cli.exitStatus() == QProcess::NormalExit;
     result.exitCode = cli.exitCode();
