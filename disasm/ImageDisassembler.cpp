@@ -121,7 +121,7 @@ bool IsArmImmediate(std::uint32_t value)
 
 class TDisassembler {
 public:
-    TDisassembler(std::span<const std::uint8_t> image, bool thumbEntry)
+    TDisassembler(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
         : m_image(image)
         , m_size(std::uint32_t(image.size()))
         // The assembler pads a section to the alignment its instructions
@@ -129,8 +129,16 @@ public:
         // Thumb code one whose size is even.
         , m_armFits(image.size() % 4 == 0)
         , m_thumbFits(image.size() % 2 == 0)
+        , m_options(options)
     {
-        m_starts[0] = thumbEntry ? TMode::Thumb : TMode::Arm;
+        for (const TImageEntry& entry : options.Entries) {
+            if (entry.Offset >= m_size || entry.Offset % (entry.Thumb ? 2 : 4) != 0)
+                continue;
+            m_starts[entry.Offset] = entry.Thumb ? TMode::Thumb : TMode::Arm;
+            m_entryComments[entry.Offset] = entry.Comment;
+        }
+        if (m_starts.empty())
+            m_starts[0] = options.ThumbEntry ? TMode::Thumb : TMode::Arm;
     }
 
     std::string Run(std::string_view heading)
@@ -156,6 +164,8 @@ private:
         std::fill(m_decoded.begin(), m_decoded.end(), TDecoded{});
         m_items.reserve(m_size / 4 + 16);
         m_arena.reserve(std::size_t(m_size) * 6);
+        // Bytes before the first entry: data, read as ARM words.
+        DecodeData(0, m_starts.begin()->first);
         for (auto start = m_starts.begin(); start != m_starts.end(); ++start) {
             const auto next = std::next(start);
             const std::uint32_t end = next == m_starts.end() ? m_size : next->first;
@@ -262,6 +272,14 @@ private:
                 m_items.push_back(item);
             }
         }
+        AddBytes(offset, to, TMode::Arm);
+    }
+
+    void DecodeData(std::uint32_t from, std::uint32_t to)
+    {
+        std::uint32_t offset = from;
+        for (; offset + 4 <= to && offset % 4 == 0; offset += 4)
+            AddData(offset, 4, TMode::Arm);
         AddBytes(offset, to, TMode::Arm);
     }
 
@@ -628,6 +646,7 @@ private:
     void AppendLabel(std::string& out, const TLabel& label) const
     {
         static constexpr std::string_view kNames[] = {"sub_", "loop_", "skip_"};
+        out += m_options.LabelPrefix;
         out += kNames[label.Kind];
         out += std::to_string(label.Number);
     }
@@ -670,11 +689,21 @@ private:
             AppendLabel(out, m_labels[*target]);
             return;
         }
+        if (m_options.Address) {
+            // The symbol of the block's address: the assembler resolves it
+            // in place, and the text shows the target as the code sees it.
+            out += AddressSymbol();
+            out += " + ";
+            AppendHex(out, *m_options.Address + item.Target, 8);
+            return;
+        }
         // Relative to the branch itself: no relocation, whatever the target.
         const std::int64_t distance = std::int64_t(std::int32_t(item.Target - item.Offset));
         out += distance < 0 ? ".-" : ".+";
         AppendHex(out, std::uint32_t(distance < 0 ? -distance : distance), 1);
     }
+
+    std::string AddressSymbol() const { return "block_" + std::to_string(m_options.Block); }
 
     std::string Emit(std::string_view heading)
     {
@@ -692,10 +721,37 @@ private:
         if (anyThumb && m_armFits)
             out += ".balign 4\n";
 
+        if (m_options.Address) {
+            bool anyAbsolute = false;
+            for (std::size_t i = 0; i < m_items.size() && !anyAbsolute; ++i)
+                anyAbsolute = m_items[i].Instruction && m_items[i].Branch != TBranch::None && !LabelledTarget(i);
+            if (anyAbsolute) {
+                out += ".set " + AddressSymbol() + ", . - ";
+                AppendHex(out, *m_options.Address, 8);
+                out += "  @ so that " + AddressSymbol() + " + ADDRESS is ADDRESS where the block runs\n";
+            }
+        }
+
         TMode current = TMode::Arm;
         std::string operands;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             const TItem& item = m_items[i];
+            if (const auto comment = m_entryComments.find(item.Offset);
+                comment != m_entryComments.end() && !comment->second.empty()) {
+                out += "@ " + comment->second + "\n";
+            }
+            // A code that starts in Thumb state with data: the data goes in
+            // as a Thumb instruction, so that the code still starts in Thumb
+            // state for the assembler (and the Nitro Hax header says so).
+            if (i == 0 && item.Offset == 0 && !item.Instruction && item.Size == 2 && item.Mode == TMode::Thumb
+                && m_starts.begin()->first == 0 && m_starts.begin()->second == TMode::Thumb && !m_poolWord[i]) {
+                out += ".thumb\n";
+                current = TMode::Thumb;
+                operands.clear();
+                AppendHex(operands, LoadHalf(m_image, 0), 4);
+                AppendInstruction(out, ".inst.n", operands, "data");
+                continue;
+            }
             if (m_poolWord[i]) {
                 if (m_poolAt[i])
                     out += "  .ltorg\n";
@@ -750,6 +806,8 @@ private:
     std::uint32_t m_size;
     bool m_armFits;
     bool m_thumbFits;
+    const TImageDisassemblyOptions& m_options;
+    std::map<std::uint32_t, std::string> m_entryComments;
     std::map<std::uint32_t, TMode> m_starts;
     std::vector<TItem> m_items;
     std::vector<bool> m_poolAt;     // a literal pool starts at this item
@@ -771,7 +829,15 @@ private:
 
 std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading)
 {
+    TImageDisassemblyOptions options;
+    options.ThumbEntry = thumbEntry;
+    options.Heading = heading;
+    return DisassembleImage(image, options);
+}
+
+std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
+{
     if (image.size() > 0xFFFFFFFFu)
         throw std::length_error("image too large to disassemble");
-    return TDisassembler(image, thumbEntry).Run(heading);
+    return TDisassembler(image, options).Run(options.Heading);
 }

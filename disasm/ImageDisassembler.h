@@ -11,11 +11,35 @@
 // offset 0) and its tail (a literal pool), and to raise no assembler message.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct TImageEntry {
+    std::uint32_t Offset = 0;
+    bool Thumb = false;
+    std::string Comment;  // one line, without the "@ "
+};
+
+struct TImageDisassemblyOptions {
+    bool ThumbEntry = false;  // the code starts in Thumb state
+    std::string_view Heading;  // whole lines, such as a comment, put first
+    // Where the bytes run (an E-type block): branches that leave the image
+    // show their absolute target.
+    std::optional<std::uint32_t> Address;
+    // Where decoding starts instead of offset 0, each in its state; the
+    // bytes before the first are data unless the code reaches them.
+    std::vector<TImageEntry> Entries;
+    // Put before every label and symbol, so that several blocks can stand
+    // in one text: "b2_" gives "b2_sub_1".
+    std::string LabelPrefix;
+    int Block = 1;  // the block's number, for the symbol of its address
+};
 
 // `thumbEntry`: the code starts in Thumb state. Lines are joined by "\n"; the
 // text ends in a line break. `heading` (whole lines, such as a comment) comes
 // first.
 std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading = {});
+std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options);

@@ -1,21 +1,204 @@
 #include "disasm/ListingDisassembler.h"
 
+#include "disasm/ActionReplayLines.h"
 #include "disasm/ImageDisassembler.h"
 
-TDisassembly DisassembleListing(std::string_view text)
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace {
+
+std::string Hex8(std::uint32_t value)
 {
-    TListingReadResult read = ReadCodeListing(text);
-    TDisassembly result;
-    if (!read.Code) {
-        result.Error = std::move(read.Error);
-        return result;
+    char text[12];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+bool HasStyle(const TListingBlock& block)
+{
+    return block.Kind == TListingKind::Styled || block.Kind == TListingKind::ThumbEntry;
+}
+
+std::string BlockTitle(const TListingBlock& block)
+{
+    std::string title = ListingKindName(block) + (block.Kind == TListingKind::Bare ? "" : " code");
+    title += ", " + std::to_string(block.Image.size()) + " bytes";
+    if (block.Kind == TListingKind::Copy)
+        title += " copied to 0x" + Hex8(block.Address);
+    return title;
+}
+
+struct THook {
+    std::uint32_t Target = 0;
+    bool Thumb = false;
+    std::string Comment;
+};
+
+// A word a write code puts at `address`, read as a call: ARM BL or BLX, or a
+// Thumb BL/BLX pair (first halfword in the low half). Where it leads and in
+// which state.
+std::optional<THook> CallOf(std::uint32_t address, std::uint32_t word)
+{
+    if (address % 4 == 0 && (word & 0x0F000000u) == 0x0B000000u && (word >> 28) != 0xF) {
+        const std::int32_t offset = std::int32_t(word << 8) >> 6;
+        return THook{address + 8 + std::uint32_t(offset), false, "bl"};
     }
-    const TListingCode& code = *read.Code;
-    result.Ok = true;
-    result.Kind = code.Kind;
-    result.Style = code.Style;
-    const std::string kind = ListingKindName(code) + (code.Kind == TListingKind::Bare ? "" : " code");
-    const std::string heading = "@ " + kind + ", " + std::to_string(code.Image.size()) + " bytes\n";
-    result.Assembly = DisassembleImage(code.Image, code.Kind == TListingKind::ThumbEntry, heading);
+    if (address % 4 == 0 && (word & 0xFE000000u) == 0xFA000000u) {
+        const std::int32_t offset = std::int32_t(word << 8) >> 6;
+        return THook{address + 8 + std::uint32_t(offset) + ((word >> 24 & 1u) << 1), true, "blx"};
+    }
+    const std::uint32_t first = word & 0xFFFFu;
+    const std::uint32_t second = word >> 16;
+    if (address % 2 == 0 && (first & 0xF800u) == 0xF000u
+        && ((second & 0xF800u) == 0xF800u || (second & 0xF801u) == 0xE800u)) {
+        const std::int32_t high = std::int32_t((first & 0x7FFu) << 21) >> 9;
+        const std::uint32_t target = address + 4 + std::uint32_t(high) + ((second & 0x7FFu) << 1);
+        if ((second & 0xF800u) == 0xF800u)
+            return THook{target, true, "bl"};
+        return THook{target & ~3u, false, "blx"};
+    }
+    return std::nullopt;
+}
+
+class TListingWriter {
+public:
+    TListingWriter(const TCodeListing& listing, const TDisassemblyOptions& options)
+        : m_listing(listing)
+        , m_options(options)
+    {
+    }
+
+    std::string Run()
+    {
+        const bool alone = IsBlockAlone();
+        std::string out;
+        out.reserve(m_listing.Items.size() * 64 + 64);
+        int lastBlock = -1;
+        for (const TListingItem& item : m_listing.Items) {
+            if (item.IsCode && item.Block >= 0) {
+                if (item.Block != lastBlock) {
+                    lastBlock = item.Block;
+                    WriteBlock(out, item.Block, alone);
+                }
+                continue;
+            }
+            if (!item.IsCode) {
+                if (alone)
+                    continue;
+                out += item.Text.empty() ? std::string() : "@ " + item.Text;
+                out += '\n';
+                continue;
+            }
+            out += "@ " + Hex8(item.Left) + " " + Hex8(item.Right) + "  " + DescribeCodeLine(item.Left, item.Right);
+            if (!item.Text.empty())
+                out += " (" + item.Text + ")";
+            out += '\n';
+        }
+        return out;
+    }
+
+private:
+    // One block and nothing else: the text is the block's, as it always was.
+    bool IsBlockAlone() const
+    {
+        if (m_listing.Blocks.size() != 1)
+            return false;
+        for (const TListingItem& item : m_listing.Items)
+            if ((item.IsCode && (item.Block < 0 || !item.Text.empty())) || (!item.IsCode && !item.Text.empty()))
+                return false;
+        return true;
+    }
+
+    std::vector<TImageEntry> HooksInto(const TListingBlock& block) const
+    {
+        std::vector<TImageEntry> entries;
+        for (const TListingItem& item : m_listing.Items) {
+            if (!item.IsCode || item.Block >= 0 || (item.Left >> 28) != 0)
+                continue;
+            const std::uint32_t at = item.Left & 0x0FFFFFFFu;
+            const std::optional<THook> hook = CallOf(at, item.Right);
+            if (!hook || hook->Target < block.Address || hook->Target - block.Address >= block.Image.size())
+                continue;
+            entries.push_back({hook->Target - block.Address, hook->Thumb,
+                               "hook: the " + hook->Comment + " that line " + std::to_string(item.Line)
+                                   + " writes to 0x" + Hex8(at) + " comes here"
+                                   + (hook->Thumb ? " (Thumb)" : " (ARM)")});
+        }
+        return entries;
+    }
+
+    void WriteBlock(std::string& out, int index, bool alone)
+    {
+        const TListingBlock& block = m_listing.Blocks[std::size_t(index)];
+        const int number = index + 1;
+        std::string heading;
+        if (alone) {
+            heading = "@ " + BlockTitle(block) + "\n";
+        } else {
+            heading = "@ ===== block " + std::to_string(number) + ": " + BlockTitle(block) + ", line "
+                      + std::to_string(block.FirstLine);
+            if (block.LastLine != block.FirstLine)
+                heading += " to " + std::to_string(block.LastLine);
+            heading += "\n";
+            for (const TListingItem& item : m_listing.Items)
+                if (item.IsCode && item.Block == index && !item.Text.empty())
+                    heading += "@ line " + std::to_string(item.Line) + ": " + item.Text + "\n";
+            if (number > 1)
+                heading += ".arm\n";
+        }
+        TImageDisassemblyOptions options;
+        options.Heading = heading;
+        options.Block = number;
+        options.LabelPrefix = number > 1 ? "b" + std::to_string(number) + "_" : std::string();
+        options.ThumbEntry = block.Kind == TListingKind::ThumbEntry
+                             || (m_options.Thumb && (block.Kind == TListingKind::Bare || block.Kind == TListingKind::Copy));
+        if (block.Kind == TListingKind::Copy) {
+            options.Address = block.Address;
+            options.Entries = HooksInto(block);
+        }
+        out += DisassembleImage(block.Image, options);
+        if (!alone)
+            out += "@ ===== end of block " + std::to_string(number) + "\n";
+    }
+
+    const TCodeListing& m_listing;
+    const TDisassemblyOptions& m_options;
+};
+
+}  // namespace
+
+TDisassembly DisassembleListing(std::string_view text, const TDisassemblyOptions& options)
+{
+    TDisassembly result;
+    try {
+        TListingReadResult read = ReadCodeListing(text);
+        if (!read.Listing) {
+            result.Error = std::move(read.Error);
+            return result;
+        }
+        const TCodeListing& listing = *read.Listing;
+        result.Blocks = int(listing.Blocks.size());
+        const TListingBlock* shown = listing.Blocks.empty() ? nullptr : &listing.Blocks.front();
+        for (const TListingBlock& block : listing.Blocks) {
+            if (HasStyle(block)) {
+                shown = &block;
+                break;
+            }
+        }
+        if (shown) {
+            result.Kind = shown->Kind;
+            result.Style = shown->Style;
+        }
+        result.Assembly = TListingWriter(listing, options).Run();
+        result.Ok = true;
+    } catch (const std::bad_alloc&) {
+        result = TDisassembly();
+        result.Error = {1, "not enough memory to read this listing"};
+    } catch (const std::exception& error) {
+        result = TDisassembly();
+        result.Error = {1, std::string("the listing could not be read: ") + error.what()};
+    }
     return result;
 }

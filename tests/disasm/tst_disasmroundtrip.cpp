@@ -350,12 +350,12 @@ void TestDisasmRoundTrip::thumbEntryCodes()
     if (image.size() >= 64)
         QVERIFY2(InstructionLines(assembly) > image.size() / 2 / 2, qPrintable(assembly));
     QStringList messages;
-    const QString again = Compile(m_pipeline, m_state, assembly, csNitroHax, &messages);
+    const QString listingAgain = Compile(m_pipeline, m_state, assembly, csNitroHax, &messages);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
-    const TListingReadResult read = ReadCodeListing(again.toStdString());
-    QVERIFY(read.Code);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.Code->Image.data()), qsizetype(read.Code->Image.size())),
-             image);
+    const TListingReadResult read = ReadCodeListing(listingAgain.toStdString());
+    QVERIFY(read.Listing && read.Listing->Blocks.size() == 1);
+    const std::vector<std::uint8_t>& again = read.Listing->Blocks.front().Image;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(again.data()), qsizetype(again.size())), image);
 }
 
 void TestDisasmRoundTrip::bareLines()

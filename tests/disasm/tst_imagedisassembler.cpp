@@ -110,8 +110,13 @@ void TestImageDisassembler::shape_data()
         << "E0000190 E12FFF1E" << false << QStringList{".word 0xE0000190 @ mul r0, r0, r1"} << QStringList{};
     QTest::newRow("undefined word") << "E7F000F0 E12FFF1E" << false << QStringList{".word 0xE7F000F0"}
                                     << QStringList{};
-    QTest::newRow("Thumb-2 prefix is data") << "F8D0 0000 4770" << true
-                                             << QStringList{".hword 0xF8D0", "bx lr"} << QStringList{};
+    QTest::newRow("Thumb-2 prefix is data") << "4770 F8D0 0000 4770" << true
+                                             << QStringList{".thumb", "bx lr", ".hword 0xF8D0"} << QStringList{};
+    // The code still starts in Thumb state for the assembler, which gives
+    // the Nitro Hax header C2000001 to such a code only.
+    QTest::newRow("Thumb entry on data") << "F8D0 0000 4770" << true
+                                         << QStringList{".thumb", ".inst.n 0xF8D0 @ data", "bx lr"}
+                                         << QStringList{".hword 0xF8D0"};
     // An ARM instruction makes the assembler pad the section to a word.
     QTest::newRow("size not a multiple of four: no instruction")
         << "E3A00001 05" << false << QStringList{".word 0xE3A00001", ".byte 0x05"}
