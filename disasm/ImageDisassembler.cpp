@@ -124,11 +124,7 @@ public:
     TDisassembler(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
         : m_image(image)
         , m_size(std::uint32_t(image.size()))
-        // The assembler pads a section to the alignment its instructions
-        // need: ARM code only fits an image whose size is a multiple of 4,
-        // Thumb code one whose size is even.
-        , m_armFits(image.size() % 4 == 0)
-        , m_thumbFits(image.size() % 2 == 0)
+        , m_wordSized(image.size() % 4 == 0)
         , m_options(options)
     {
         for (const TImageEntry& entry : options.Entries) {
@@ -151,6 +147,7 @@ public:
                 break;
         }
         MarkUnreachedAsData();
+        MergeThumbLiterals();
         PlanLiteralPools();
         PlanLabels();
         return Emit(heading);
@@ -259,7 +256,7 @@ private:
         offset = aligned;
         for (; offset + 4 <= to; offset += 4) {
             const std::uint32_t word = LoadWord(m_image, offset);
-            if (!m_armFits || !ArmWordMayReassemble(word)) {
+            if (!ArmWordMayReassemble(word)) {
                 AddData(offset, 4, TMode::Arm);
             } else if ((word & 0x0E000000u) == 0x0A000000u) {
                 // B, BL and BLX are read at once: their targets lead the flow.
@@ -370,15 +367,18 @@ private:
             const std::uint16_t first = LoadHalf(m_image, offset);
             const bool secondPresent = offset + 4 <= to;
             const std::uint16_t second = secondPresent ? LoadHalf(m_image, offset + 2) : 0;
-            const unsigned size = m_thumbFits ? ThumbCodeSize(first, second, secondPresent) : 0;
+            const unsigned size = ThumbCodeSize(first, second, secondPresent);
             // IT and the hints are left to Capstone never: it would carry an
             // IT block's conditions on to the instructions after it.
             const cs_insn* insn = size != 0 && (first & 0xFF00u) != 0xBF00u
                                       ? m_thumb.Decode(m_image.data() + offset, size, offset)
                                       : nullptr;
             const std::uint32_t code = size == 4 ? std::uint32_t(first) << 16 | second : first;
+            // A Thumb PC-relative load wants a word-aligned section, which
+            // the assembler pads to a word: in an image of another size it
+            // stays data, and a Thumb code keeps its code section.
             if (insn && ThumbCodeReassembles(insn->id, code, size)
-                && !(insn->id == ARM_INS_LDR && (first & 0xF800u) == 0x4800u && !m_armFits)) {
+                && !(insn->id == ARM_INS_LDR && (first & 0xF800u) == 0x4800u && !m_wordSized)) {
                 AddInstruction(*insn, offset, TMode::Thumb);
                 offset += size;
             } else {
@@ -494,10 +494,96 @@ private:
         }
     }
 
-    // A PC-relative word load in ARM state, "ldr rX, [pc, #imm]", reaching a
-    // word further on: its offset, or nothing.
+public:
+    // The assembler pads a code section to the alignment its instructions
+    // need (a word for ARM code, a halfword for Thumb code); an image of
+    // another size is kept exact in a section that holds no code.
+    bool NeedsUnpaddedSection() const
+    {
+        if (m_wordSized)
+            return false;
+        for (const TItem& item : m_items)
+            if (item.Instruction && (item.Mode == TMode::Arm || m_size % 2 != 0))
+                return true;
+        return m_size % 2 != 0 && ThumbEntryOnData();
+    }
+
+private:
+    bool ThumbEntryOnData() const
+    {
+        return !m_items.empty() && m_items.front().Offset == 0 && !m_items.front().Instruction
+               && m_items.front().Size == 2 && m_items.front().Mode == TMode::Thumb && m_starts.begin()->first == 0
+               && m_starts.begin()->second == TMode::Thumb;
+    }
+
+    // The word a Thumb "ldr rX, [pc, #imm]" reaches.
+    std::optional<std::uint32_t> ThumbLiteralTarget(const TItem& item) const
+    {
+        if (!item.Instruction || item.Mode != TMode::Thumb || item.Size != 2)
+            return std::nullopt;
+        const std::uint16_t half = LoadHalf(m_image, item.Offset);
+        if ((half & 0xF800u) != 0x4800u)
+            return std::nullopt;
+        const std::uint32_t target = ((item.Offset + 4) & ~3u) + (half & 0xFFu) * 4;
+        if (target + 4 > m_size)
+            return std::nullopt;
+        return target;
+    }
+
+    // The two halfwords of data a Thumb literal load reaches are one word:
+    // a pool entry, shown as .word.
+    void MergeThumbLiterals()
+    {
+        std::vector<std::uint32_t> targets;
+        for (const TItem& item : m_items)
+            if (const std::optional<std::uint32_t> target = ThumbLiteralTarget(item))
+                targets.push_back(*target);
+        if (targets.empty())
+            return;
+        std::sort(targets.begin(), targets.end());
+        std::vector<TItem> merged;
+        merged.reserve(m_items.size());
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const TItem& item = m_items[i];
+            if (i + 1 < m_items.size() && std::binary_search(targets.begin(), targets.end(), item.Offset)
+                && item.Mode == TMode::Thumb && !item.Instruction && item.Size == 2 && m_items[i + 1].Size == 2
+                && !m_items[i + 1].Instruction && m_items[i + 1].Mode == TMode::Thumb
+                && m_starts.count(item.Offset + 2) == 0) {
+                merged.push_back(MakeData(item.Offset, 4, TMode::Thumb));
+                ++i;
+                continue;
+            }
+            merged.push_back(item);
+        }
+        m_items = std::move(merged);
+    }
+
+    // Values "ldr rX, =value" in Thumb state gives the Thumb-2 moves for:
+    // 16 bits, or a modified immediate of the value or of its inverse.
+    static bool IsThumbMoveImmediate(std::uint32_t value)
+    {
+        if (value <= 0xFFFFu)
+            return true;
+        const auto modified = [](std::uint32_t v) {
+            const std::uint32_t low = v & 0xFFu;
+            if (v == (low | low << 16) || v == (low << 8 | low << 24) || v == low * 0x01010101u)
+                return true;
+            for (unsigned rotation = 8; rotation < 32; ++rotation) {
+                const std::uint32_t back = v << rotation | v >> (32 - rotation);  // undo a right rotation
+                if (back >= 0x80u && back <= 0xFFu)
+                    return true;
+            }
+            return false;
+        };
+        return modified(value) || modified(~value);
+    }
+
+    // A PC-relative word load, "ldr rX, [pc, #imm]" in either state,
+    // reaching a word further on: its offset, or nothing.
     std::optional<std::uint32_t> LiteralOf(const TItem& item) const
     {
+        if (item.Mode == TMode::Thumb && item.Id == ARM_INS_LDR)
+            return ThumbLiteralTarget(item);
         if (!item.Instruction || item.Mode != TMode::Arm || item.Id != ARM_INS_LDR)
             return std::nullopt;
         const std::uint32_t word = LoadWord(m_image, item.Offset);
@@ -539,7 +625,7 @@ private:
         std::vector<std::size_t> targets;
         for (const auto& [offset, load] : loads) {
             const TItem* target = ItemAt(offset);
-            if (!target || target->Mode != TMode::Arm || target->Size != 4)
+            if (!target || target->Size != 4 || (target->Mode == TMode::Thumb && target->Instruction))
                 continue;
             targets.push_back(std::size_t(target - m_items.data()));
         }
@@ -578,7 +664,8 @@ private:
             if (offset < poolEnd || offset >= runStart)
                 return false;
             const std::uint32_t value = LoadWord(m_image, target);
-            if (IsArmImmediate(value) || IsArmImmediate(~value))
+            if (m_items[load].Mode == TMode::Arm ? IsArmImmediate(value) || IsArmImmediate(~value)
+                                                 : IsThumbMoveImmediate(value))
                 return false;
             const std::size_t slot = (target - runStart) / 4;
             const auto seen = std::find(firstUse.begin(), firstUse.end(), value);
@@ -713,12 +800,14 @@ private:
         out.reserve(heading.size() + m_items.size() * 56 + 64);
         out += heading;
         out += ".syntax unified\n";
+        if (m_options.PlaceUnpaddedSection && NeedsUnpaddedSection())
+            out += kUnpaddedSectionLine;
         const bool anyThumb = std::any_of(m_items.begin(), m_items.end(), [](const TItem& item) {
             return item.Instruction && item.Mode == TMode::Thumb;
         });
         // Safe Thumb PC-relative loads want a word-aligned section; at offset
         // 0 this adds no byte.
-        if (anyThumb && m_armFits)
+        if (anyThumb && (m_wordSized || NeedsUnpaddedSection()))
             out += ".balign 4\n";
 
         if (m_options.Address) {
@@ -743,8 +832,7 @@ private:
             // A code that starts in Thumb state with data: the data goes in
             // as a Thumb instruction, so that the code still starts in Thumb
             // state for the assembler (and the Nitro Hax header says so).
-            if (i == 0 && item.Offset == 0 && !item.Instruction && item.Size == 2 && item.Mode == TMode::Thumb
-                && m_starts.begin()->first == 0 && m_starts.begin()->second == TMode::Thumb && !m_poolWord[i]) {
+            if (i == 0 && ThumbEntryOnData() && !m_poolWord[i]) {
                 out += ".thumb\n";
                 current = TMode::Thumb;
                 operands.clear();
@@ -804,8 +892,7 @@ private:
 
     std::span<const std::uint8_t> m_image;
     std::uint32_t m_size;
-    bool m_armFits;
-    bool m_thumbFits;
+    bool m_wordSized;
     const TImageDisassemblyOptions& m_options;
     std::map<std::uint32_t, std::string> m_entryComments;
     std::map<std::uint32_t, TMode> m_starts;
@@ -837,7 +924,16 @@ std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntr
 
 std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
 {
+    return DisassembleImageText(image, options).Text;
+}
+
+TImageText DisassembleImageText(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
+{
     if (image.size() > 0xFFFFFFFFu)
         throw std::length_error("image too large to disassemble");
-    return TDisassembler(image, options).Run(options.Heading);
+    TDisassembler disassembler(image, options);
+    TImageText result;
+    result.Text = disassembler.Run(options.Heading);
+    result.NeedsUnpaddedSection = disassembler.NeedsUnpaddedSection();
+    return result;
 }

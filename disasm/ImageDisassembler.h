@@ -36,6 +36,20 @@ struct TImageDisassemblyOptions {
     // in one text: "b2_" gives "b2_sub_1".
     std::string LabelPrefix;
     int Block = 1;  // the block's number, for the symbol of its address
+    // Put kUnpaddedSectionLine where the image needs it; false where the
+    // caller puts it once before several images.
+    bool PlaceUnpaddedSection = true;
+};
+
+// The assembler pads a code section to a whole word (ARM code) or halfword
+// (Thumb code); an image of another size that holds code is kept exact in a
+// section of its own that holds no code: this line, before its bytes.
+inline constexpr std::string_view kUnpaddedSectionLine =
+    ".section .unpadded, \"a\"  @ not a code section: the assembler adds no padding after the last byte\n";
+
+struct TImageText {
+    std::string Text;
+    bool NeedsUnpaddedSection = false;
 };
 
 // `thumbEntry`: the code starts in Thumb state. Lines are joined by "\n"; the
@@ -43,3 +57,4 @@ struct TImageDisassemblyOptions {
 // first.
 std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading = {});
 std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options);
+TImageText DisassembleImageText(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options);

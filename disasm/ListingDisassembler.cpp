@@ -76,10 +76,13 @@ public:
         std::string out;
         out.reserve(m_listing.Items.size() * 64 + 64);
         int lastBlock = -1;
+        std::size_t firstBlockAt = std::string::npos;
         for (const TListingItem& item : m_listing.Items) {
             if (item.IsCode && item.Block >= 0) {
                 if (item.Block != lastBlock) {
                     lastBlock = item.Block;
+                    if (firstBlockAt == std::string::npos)
+                        firstBlockAt = out.size();
                     WriteBlock(out, item.Block, alone);
                 }
                 continue;
@@ -96,6 +99,9 @@ public:
                 out += " (" + item.Text + ")";
             out += '\n';
         }
+        // One section for all blocks: the compile gives their bytes one after the other.
+        if (m_unpadded && firstBlockAt != std::string::npos)
+            out.insert(firstBlockAt, kUnpaddedSectionLine);
         return out;
     }
 
@@ -158,13 +164,17 @@ private:
             options.Address = block.Address;
             options.Entries = HooksInto(block);
         }
-        out += DisassembleImage(block.Image, options);
+        options.PlaceUnpaddedSection = alone;
+        TImageText text = DisassembleImageText(block.Image, options);
+        m_unpadded = m_unpadded || (!alone && text.NeedsUnpaddedSection);
+        out += text.Text;
         if (!alone)
             out += "@ ===== end of block " + std::to_string(number) + "\n";
     }
 
     const TCodeListing& m_listing;
     const TDisassemblyOptions& m_options;
+    bool m_unpadded = false;
 };
 
 }  // namespace

@@ -117,10 +117,37 @@ void TestImageDisassembler::shape_data()
     QTest::newRow("Thumb entry on data") << "F8D0 0000 4770" << true
                                          << QStringList{".thumb", ".inst.n 0xF8D0 @ data", "bx lr"}
                                          << QStringList{".hword 0xF8D0"};
-    // An ARM instruction makes the assembler pad the section to a word.
-    QTest::newRow("size not a multiple of four: no instruction")
-        << "E3A00001 05" << false << QStringList{".word 0xE3A00001", ".byte 0x05"}
-        << QStringList{"mov r0, #1"};
+    // The assembler would pad a code section to a word: the bytes go in a
+    // section that holds no code.
+    QTest::newRow("size not a multiple of four: instructions, then the tail")
+        << "E3A00001 05" << false
+        << QStringList{".section .unpadded, \"a\" @ not a code section: the assembler adds no padding after the last "
+                       "byte",
+                       "mov r0, #1", ".byte 0x05"}
+        << QStringList{".word 0xE3A00001"};
+    QTest::newRow("odd size in Thumb")
+        << "2001 4770 05" << true
+        << QStringList{".section .unpadded, \"a\" @ not a code section: the assembler adds no padding after the last "
+                       "byte",
+                       ".thumb", "movs r0, #1", "bx lr", ".byte 0x05"}
+        << QStringList{};
+    QTest::newRow("two past a word in Thumb: a code section will do")
+        << "2001 4770 2002" << true << QStringList{".thumb", "movs r0, #1", "bx lr", ".hword 0x2002 @ movs r0, #2"}
+        << QStringList{".section .unpadded, \"a\" @ not a code section: the assembler adds no padding after the last "
+                       "byte"};
+    QTest::newRow("Thumb literal load and its pool")
+        << "4800 4770 5678 1234" << true << QStringList{".thumb", "ldr r0, =0x12345678", "bx lr", ".ltorg"}
+        << QStringList{".hword 0x5678"};
+    QTest::newRow("Thumb literal shared by two loads")
+        << "4801 4901 4770 0000 5678 1234" << true
+        << QStringList{"ldr r0, =0x12345678", "ldr r1, =0x12345678", "bx lr", ".hword 0x0000 @ movs r0, r0", ".ltorg"}
+        << QStringList{};
+    // The assembler would make a Thumb-2 move of these.
+    QTest::newRow("Thumb literal a move would take stays a load, its pool a word")
+        << "4800 4770 00FF 0000" << true << QStringList{"ldr r0, [pc, #0]", "bx lr", ".word 0x000000FF"}
+        << QStringList{".ltorg", ".hword 0x00FF"};
+    QTest::newRow("Thumb literal of a rotated byte stays a load")
+        << "4800 4770 0000 0200" << true << QStringList{"ldr r0, [pc, #0]", ".word 0x02000000"} << QStringList{};
 }
 
 void TestImageDisassembler::shape()
