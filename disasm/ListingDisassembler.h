@@ -14,8 +14,14 @@
 
 #include "disasm/CodeListingReader.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The longest text a front end hands to DisassembleListing at once, in
+// characters: some hundred times the listing of the largest code an engine
+// holds, and read in a fraction of a second.
+inline constexpr std::size_t kListingTextLimit = 2 * 1024 * 1024;
 
 struct TDisassemblyOptions {
     bool Thumb = false;  // bare code lines and E-type blocks start in Thumb state
