@@ -5,6 +5,7 @@
 #include <capstone/capstone.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -905,11 +906,23 @@ private:
         bool Known = false;
         TItem Item;
     };
-    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(1024);
+    // As many slots as words, up to 1024: a small block costs a small table.
+    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(std::clamp<std::size_t>(std::bit_ceil(m_size / 4u + 1u), 16, 1024));
     std::vector<TLabel> m_labels;
     std::string m_arena;                 // the text of every item
-    TCapstone m_arm{TMode::Arm};
-    TCapstone m_thumb{TMode::Thumb};
+    // Opening Capstone costs more than a small block's whole disassembly:
+    // one pair of handles per thread serves every block.
+    struct THandles {
+        TCapstone Arm{TMode::Arm};
+        TCapstone Thumb{TMode::Thumb};
+    };
+    static THandles& Handles()
+    {
+        thread_local THandles handles;
+        return handles;
+    }
+    TCapstone& m_arm = Handles().Arm;
+    TCapstone& m_thumb = Handles().Thumb;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "disasm/ActionReplayLines.h"
 #include "disasm/ImageDisassembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -68,6 +69,25 @@ public:
         : m_listing(listing)
         , m_options(options)
     {
+        // The calls that write codes put in place, by target, for the blocks to look up.
+        for (const TListingItem& item : m_listing.Items) {
+            if (!item.IsCode || item.Block >= 0 || (item.Left >> 28) != 0)
+                continue;
+            const std::uint32_t at = item.Left & 0x0FFFFFFFu;
+            if (std::optional<THook> hook = CallOf(at, item.Right)) {
+                hook->Comment = "hook: the " + hook->Comment + " that line " + std::to_string(item.Line)
+                                + " writes to 0x" + Hex8(at) + " comes here" + (hook->Thumb ? " (Thumb)" : " (ARM)");
+                m_hooks.push_back(std::move(*hook));
+            }
+        }
+        // The comments on a block's lines, for its heading.
+        m_blockComments.resize(m_listing.Blocks.size());
+        for (const TListingItem& item : m_listing.Items)
+            if (item.IsCode && item.Block >= 0 && !item.Text.empty())
+                m_blockComments[std::size_t(item.Block)] +=
+                    "@ line " + std::to_string(item.Line) + ": " + item.Text + "\n";
+        std::stable_sort(m_hooks.begin(), m_hooks.end(),
+                         [](const THook& a, const THook& b) { return a.Target < b.Target; });
     }
 
     std::string Run()
@@ -120,18 +140,10 @@ private:
     std::vector<TImageEntry> HooksInto(const TListingBlock& block) const
     {
         std::vector<TImageEntry> entries;
-        for (const TListingItem& item : m_listing.Items) {
-            if (!item.IsCode || item.Block >= 0 || (item.Left >> 28) != 0)
-                continue;
-            const std::uint32_t at = item.Left & 0x0FFFFFFFu;
-            const std::optional<THook> hook = CallOf(at, item.Right);
-            if (!hook || hook->Target < block.Address || hook->Target - block.Address >= block.Image.size())
-                continue;
-            entries.push_back({hook->Target - block.Address, hook->Thumb,
-                               "hook: the " + hook->Comment + " that line " + std::to_string(item.Line)
-                                   + " writes to 0x" + Hex8(at) + " comes here"
-                                   + (hook->Thumb ? " (Thumb)" : " (ARM)")});
-        }
+        const auto first = std::lower_bound(m_hooks.begin(), m_hooks.end(), block.Address,
+                                            [](const THook& hook, std::uint32_t value) { return hook.Target < value; });
+        for (auto hook = first; hook != m_hooks.end() && hook->Target - block.Address < block.Image.size(); ++hook)
+            entries.push_back({hook->Target - block.Address, hook->Thumb, hook->Comment});
         return entries;
     }
 
@@ -148,9 +160,7 @@ private:
             if (block.LastLine != block.FirstLine)
                 heading += " to " + std::to_string(block.LastLine);
             heading += "\n";
-            for (const TListingItem& item : m_listing.Items)
-                if (item.IsCode && item.Block == index && !item.Text.empty())
-                    heading += "@ line " + std::to_string(item.Line) + ": " + item.Text + "\n";
+            heading += m_blockComments[std::size_t(index)];
             if (number > 1)
                 heading += ".arm\n";
         }
@@ -175,6 +185,8 @@ private:
     const TCodeListing& m_listing;
     const TDisassemblyOptions& m_options;
     bool m_unpadded = false;
+    std::vector<THook> m_hooks;  // by target
+    std::vector<std::string> m_blockComments;
 };
 
 }  // namespace
