@@ -1,14 +1,16 @@
 #include "disasm/ActionReplayLines.h"
 
-#include <cstdio>
 #include <string_view>
 
 namespace {
 
 std::string Hex(std::uint32_t value, int digits)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(std::size_t(digits) + 2, '0');
+    text[1] = 'x';
+    for (int i = digits + 1; i >= 2; --i, value >>= 4)
+        text[std::size_t(i)] = kDigits[value & 0xFu];
     return text;
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -47,13 +46,11 @@ std::string_view Trimmed(std::string_view line)
     return line;
 }
 
+// Eight hexadecimal digits, no sign and no prefix: always in range.
 std::optional<std::uint32_t> HexWord(std::string_view digits)
 {
     if (digits.size() != 8)
         return std::nullopt;
-    for (const char c : digits)
-        if (!IsHexDigit(c))
-            return std::nullopt;
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     if (error != std::errc() || end != digits.data() + digits.size())
@@ -63,8 +60,10 @@ std::optional<std::uint32_t> HexWord(std::string_view digits)
 
 std::string Hex8(std::uint32_t value)
 {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", value);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[std::size_t(i)] = kDigits[value & 0xFu];
     return text;
 }
 
@@ -441,9 +440,9 @@ TListingReadResult ReadCodeListing(std::string_view text)
     int number = 0;
     bool anyCode = false;
     for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = text.size();
+        std::size_t end = start;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
         ++number;
         const std::string_view line = Trimmed(text.substr(start, end - start));
         start = end + 1;
@@ -451,6 +450,21 @@ TListingReadResult ReadCodeListing(std::string_view text)
             ++start;
         if (end == text.size() && line.empty() && number > 1)
             break;  // the break after the last line ends it; it starts none
+
+        // Most lines of a listing are code lines as Vendrel writes them.
+        if (line.size() == 17 && IsBlank(line[8])) {
+            const std::optional<std::uint32_t> left = HexWord(line.substr(0, 8));
+            const std::optional<std::uint32_t> right = HexWord(line.substr(9));
+            if (left && right) {
+                anyCode = true;
+                TListingItem& item = listing.Items.emplace_back();
+                item.Line = number;
+                item.IsCode = true;
+                item.Left = *left;
+                item.Right = *right;
+                continue;
+            }
+        }
 
         TLineParts parts = SplitLine(line);
         words.clear();

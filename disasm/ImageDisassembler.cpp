@@ -5,7 +5,6 @@
 #include <capstone/capstone.h>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -159,7 +158,6 @@ private:
     {
         m_items.clear();
         m_arena.clear();
-        std::fill(m_decoded.begin(), m_decoded.end(), TDecoded{});
         m_items.reserve(m_size / 4 + 16);
         m_arena.reserve(std::size_t(m_size) * 6);
         // Bytes before the first entry: data, read as ARM words.
@@ -283,21 +281,35 @@ private:
 
     TItem ReadArmWord(std::uint32_t offset, std::uint32_t word)
     {
-        // Code repeats itself; a word decodes the same wherever it stands,
-        // but for a branch, whose text holds its target.
+        // Code repeats itself, within a code and from code to code; a word
+        // decodes the same wherever it stands, but for a branch, whose text
+        // holds its target.
         const bool branch = (word & 0x0E000000u) == 0x0A000000u;
-        TDecoded& cached = m_decoded[(word ^ (word >> 13) ^ (word >> 22)) % m_decoded.size()];
+        TDecoded& cached = Handles().Decoded[(word ^ (word >> 13) ^ (word >> 22)) % Handles().Decoded.size()];
         if (!branch && cached.Known && cached.Word == word) {
-            TItem item = cached.Item;
+            TItem item;
             item.Offset = offset;
+            item.Size = 4;
+            item.Mode = TMode::Arm;
+            item.Instruction = cached.Instruction;
+            item.Id = cached.Id;
+            if (cached.MnemonicSize != 0)
+                SetText(item, std::string_view(cached.Text).substr(0, cached.MnemonicSize),
+                        std::string_view(cached.Text).substr(cached.MnemonicSize));
             return item;
         }
         const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
         const TItem item = insn && ArmWordReassembles(insn->id, word)
                                ? MakeInstruction(*insn, offset, TMode::Arm)
                                : MakeData(offset, 4, TMode::Arm, insn);
-        if (!branch)
-            cached = TDecoded{word, true, item};
+        if (!branch) {
+            cached.Word = word;
+            cached.Known = true;
+            cached.Instruction = item.Instruction;
+            cached.Id = item.Id;
+            cached.MnemonicSize = item.MnemonicSize;
+            cached.Text.assign(m_arena, item.Text, std::size_t(item.MnemonicSize) + item.OperandsSize);
+        }
         return item;
     }
 
@@ -901,20 +913,22 @@ private:
     std::vector<bool> m_poolAt;     // a literal pool starts at this item
     std::vector<bool> m_poolWord;   // the assembler places this word from an "ldr =" load
     std::vector<bool> m_literal;    // this load is written "ldr rX, =value"
-    struct TDecoded {
-        std::uint32_t Word = 0;
-        bool Known = false;
-        TItem Item;
-    };
-    // As many slots as words, up to 1024: a small block costs a small table.
-    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(std::clamp<std::size_t>(std::bit_ceil(m_size / 4u + 1u), 16, 1024));
     std::vector<TLabel> m_labels;
     std::string m_arena;                 // the text of every item
     // Opening Capstone costs more than a small block's whole disassembly:
     // one pair of handles per thread serves every block.
+    struct TDecoded {
+        std::uint32_t Word = 0;
+        bool Known = false;
+        bool Instruction = false;
+        std::uint16_t Id = 0;
+        std::uint16_t MnemonicSize = 0;
+        std::string Text;  // mnemonic, then operands
+    };
     struct THandles {
         TCapstone Arm{TMode::Arm};
         TCapstone Thumb{TMode::Thumb};
+        std::vector<TDecoded> Decoded = std::vector<TDecoded>(4096);
     };
     static THandles& Handles()
     {

@@ -4,7 +4,6 @@
 #include "disasm/ImageDisassembler.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -12,8 +11,10 @@ namespace {
 
 std::string Hex8(std::uint32_t value)
 {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4)
+        text[std::size_t(i)] = kDigits[value & 0xFu];
     return text;
 }
 
