@@ -225,3 +225,21 @@ TDisassembly DisassembleListing(std::string_view text, const TDisassemblyOptions
     }
     return result;
 }
+
+TDisassembly DisassembleCodeImage(std::span<const std::uint8_t> image, const TDisassemblyOptions& options)
+{
+    TDisassembly result;
+    try {
+        const std::string heading = "@ " + std::to_string(image.size()) + " bytes of code\n";
+        result.Assembly = DisassembleImage(image, options.Thumb, heading);
+        result.Blocks = 1;
+        result.Ok = true;
+    } catch (const std::bad_alloc&) {
+        result = TDisassembly();
+        result.Error = {1, "not enough memory to disassemble this code"};
+    } catch (const std::exception& error) {
+        result = TDisassembly();
+        result.Error = {1, std::string("the code could not be disassembled: ") + error.what()};
+    }
+    return result;
+}

@@ -15,6 +15,8 @@
 #include "disasm/CodeListingReader.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,3 +40,7 @@ struct TDisassembly {
 };
 
 TDisassembly DisassembleListing(std::string_view text, const TDisassemblyOptions& options = {});
+
+// The bytes of one code (as a compile makes them) back to assembly, headed
+// like a bare listing; options.Thumb: the code starts in Thumb state.
+TDisassembly DisassembleCodeImage(std::span<const std::uint8_t> image, const TDisassemblyOptions& options = {});

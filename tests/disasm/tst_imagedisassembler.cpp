@@ -43,6 +43,7 @@ private slots:
     void headerNamesStyle_data();
     void headerNamesStyle();
     void emptyImage();
+    void codeImage();
 };
 
 void TestImageDisassembler::shape_data()
@@ -213,6 +214,18 @@ void TestImageDisassembler::emptyImage()
     const TDisassembly result = DisassembleListing("C2000000 00000000");
     QVERIFY(result.Ok);
     QCOMPARE(result.Assembly, std::string("@ Nitro Hax code, 0 bytes\n.syntax unified\n"));
+}
+
+void TestImageDisassembler::codeImage()
+{
+    const std::vector<std::uint8_t> bytes = Image(QStringLiteral("2001 4770"));
+    const TDisassembly arm = DisassembleCodeImage(bytes);
+    QVERIFY(arm.Ok);
+    QCOMPARE(Lines(arm.Assembly).first(), QStringLiteral("@ 4 bytes of code"));
+    QVERIFY(!Lines(arm.Assembly).contains(QStringLiteral("bx lr")));
+    const TDisassembly thumb = DisassembleCodeImage(bytes, TDisassemblyOptions{true});
+    QVERIFY(thumb.Ok);
+    QVERIFY(Lines(thumb.Assembly).contains(QStringLiteral("bx lr")));
 }
 
 QTEST_APPLESS_MAIN(TestImageDisassembler)
