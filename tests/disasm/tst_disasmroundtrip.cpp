@@ -382,8 +382,10 @@ void TestDisasmRoundTrip::thumbEntryHeaderKept_data()
     QTest::newRow("Thumb-2 prefix, then code") << QByteArray::fromHex("d0f8" "0120" "7047");
     QTest::newRow("hint, then code") << QByteArray::fromHex("00bf" "0120" "7047" "c046");
     QTest::newRow("undefined, then a literal load") << QByteArray::fromHex("00de" "0148" "7047" "0000" "78563412");
+    QTest::newRow("odd size") << QByteArray::fromHex("0120" "7047" "05");
+    QTest::newRow("odd size, on data") << QByteArray::fromHex("00de" "0120" "7047" "0506" "07");
     QRandomGenerator random(777);
-    for (const int size : {6, 10, 64, 1022}) {
+    for (const int size : {6, 10, 64, 1022, 1023}) {
         std::vector<std::uint8_t> bytes = RandomImage(random, size, true);
         bytes[0] = 0x00;
         bytes[1] = 0xDE;
