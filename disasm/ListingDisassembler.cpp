@@ -116,6 +116,9 @@ public:
                 continue;
             }
             out += "@ " + Hex8(item.Left) + " " + Hex8(item.Right) + "  " + DescribeCodeLine(item.Left, item.Right);
+            if ((item.Left >> 28) == 0)
+                if (const std::optional<THook> call = CallOf(item.Left & 0x0FFFFFFFu, item.Right))
+                    out += ": " + call->Comment + " 0x" + Hex8(call->Target) + (call->Thumb ? " (Thumb)" : "");
             if (!item.Text.empty())
                 out += " (" + item.Text + ")";
             out += '\n';

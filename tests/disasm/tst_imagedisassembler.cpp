@@ -44,6 +44,7 @@ private slots:
     void headerNamesStyle();
     void emptyImage();
     void codeImage();
+    void mixedCodeText();
 };
 
 void TestImageDisassembler::shape_data()
@@ -226,6 +227,48 @@ void TestImageDisassembler::codeImage()
     const TDisassembly thumb = DisassembleCodeImage(bytes, TDisassemblyOptions{true});
     QVERIFY(thumb.Ok);
     QVERIFY(Lines(thumb.Assembly).contains(QStringLiteral("bx lr")));
+}
+
+// A whole mixed code: its text lines and Action Replay lines as comments in
+// place, the E-type block at its address, entered where the write's bl hooks
+// in, with the call back out shown at its absolute target.
+void TestImageDisassembler::mixedCodeText()
+{
+    const char* code =
+        "Infinite HP (hold L+R)\n"
+        "ABCE-12345678\n"
+        "94000130 FCFF0000\n"
+        "0203A1BC EBFF1790\n"
+        "E2000000 00000020\n"
+        "0000270F E92D4007\n"
+        "E59F100C E51F0014\n"
+        "E5810000 EB00E869\n"
+        "E8BD8007 0211C2F4\n"
+        "D2000000 00000000\n";
+    const char* assembly =
+        "@ Infinite HP (hold L+R)\n"
+        "@ ABCE-12345678\n"
+        "@ 94000130 FCFF0000  if R+L are held (keys at 0x04000130), up to D0/D2\n"
+        "@ 0203A1BC EBFF1790  write the word 0xEBFF1790 to 0x0203A1BC: bl 0x02000004\n"
+        "@ ===== block 1: E-type code, 32 bytes copied to 0x02000000, line 5 to 9\n"
+        ".syntax unified\n"
+        ".set block_1, . - 0x02000000  @ so that block_1 + ADDRESS is ADDRESS where the block runs\n"
+        "  .word 0x0000270F\n"
+        "@ hook: the bl that line 4 writes to 0x0203A1BC comes here (ARM)\n"
+        "  push  {r0, r1, r2, lr}\n"
+        "  ldr   r1, =0x211C2F4\n"
+        "  ldr   r0, [pc, #-0x14]\n"
+        "  str   r0, [r1]\n"
+        "  bl    block_1 + 0x0203A1C0\n"
+        "  pop   {r0, r1, r2, pc}\n"
+        "  .ltorg\n"
+        "@ ===== end of block 1\n"
+        "@ D2000000 00000000  end-code: ends every condition and loop, offset and stored value back to 0\n";
+    const TDisassembly result = DisassembleListing(code);
+    QVERIFY(result.Ok);
+    QCOMPARE(result.Blocks, 1);
+    QCOMPARE(result.Kind, TListingKind::Copy);
+    QCOMPARE(QString::fromStdString(result.Assembly), QString::fromLatin1(assembly));
 }
 
 QTEST_APPLESS_MAIN(TestImageDisassembler)
