@@ -45,6 +45,9 @@ private slots:
     void emptyImage();
     void codeImage();
     void mixedCodeText();
+    void hooks_data();
+    void hooks();
+    void copyBlockBranches();
 };
 
 void TestImageDisassembler::shape_data()
@@ -269,6 +272,79 @@ void TestImageDisassembler::mixedCodeText()
     QCOMPARE(result.Blocks, 1);
     QCOMPARE(result.Kind, TListingKind::Copy);
     QCOMPARE(QString::fromStdString(result.Assembly), QString::fromLatin1(assembly));
+}
+
+void TestImageDisassembler::hooks_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QStringList>("present");  // lines, blanks collapsed, in order
+    QTest::addColumn<QStringList>("absent");
+
+    // The block at 0x02000000: bx lr (ARM) / movs r0, #1; bx lr (Thumb) /
+    // mov r0, #1; bx lr (ARM).
+    QTest::newRow("ARM bl") << "0203A1BC EBFF1791"
+                            << QStringList{"@ 0203A1BC EBFF1791 write the word 0xEBFF1791 to 0x0203A1BC: bl 0x02000008",
+                                           "@ hook: the bl that line 1 writes to 0x0203A1BC comes here (ARM)",
+                                           "mov r0, #1", "bx lr"}
+                            << QStringList{".thumb"};
+    QTest::newRow("ARM blx to Thumb")
+        << "0203A1BC FAFF1790"
+        << QStringList{"@ hook: the blx that line 1 writes to 0x0203A1BC comes here (Thumb)", ".thumb", "movs r0, #1",
+                       "bx lr"}
+        << QStringList{};
+    QTest::newRow("Thumb bl pair") << "0203A1BC FF22F7C5"
+                                   << QStringList{"@ hook: the bl that line 1 writes to 0x0203A1BC comes here (Thumb)",
+                                                  ".thumb", "movs r0, #1"}
+                                   << QStringList{};
+    QTest::newRow("Thumb blx pair to ARM")
+        << "0203A1BC EF24F7C5"
+        << QStringList{"@ hook: the blx that line 1 writes to 0x0203A1BC comes here (ARM)", "mov r0, #1"}
+        << QStringList{".thumb"};
+    QTest::newRow("a write that is no call") << "0203A1BC 12345678" << QStringList{"bx lr"}
+                                             << QStringList{".thumb"};
+    QTest::newRow("a call that leaves the block")
+        << "0203A1BC EB000000" << QStringList{"@ 0203A1BC EB000000 write the word 0xEB000000 to 0x0203A1BC: bl 0x0203A1C4", "bx lr"}
+        << QStringList{".thumb"};
+}
+
+void TestImageDisassembler::hooks()
+{
+    QFETCH(QString, write);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    const QString code = write + QStringLiteral("\nE2000000 00000010\nE12FFF1E 47702001\nE3A00001 E12FFF1E\n");
+    const TDisassembly result = DisassembleListing(code.toStdString());
+    QVERIFY2(result.Ok, result.Error.Message.c_str());
+    const QStringList lines = Lines(result.Assembly);
+    qsizetype at = -1;
+    for (const QString& line : present) {
+        const qsizetype next = lines.indexOf(line, at + 1);
+        QVERIFY2(next > at, qPrintable(line + QLatin1String(" missing or out of order in:\n")
+                                       + QString::fromStdString(result.Assembly)));
+        at = next;
+    }
+    for (const QString& line : absent)
+        QVERIFY2(!lines.contains(line), qPrintable(line + QLatin1String(" found in:\n") + QString::fromStdString(result.Assembly)));
+    // Decoding starts at a hook only: without one, at the block's first byte.
+    const bool hooked = !present.filter(QStringLiteral("@ hook")).isEmpty();
+    QCOMPARE(QString::fromStdString(result.Assembly).contains(QLatin1String("@ hook")), hooked);
+}
+
+// Branches inside an E-type block get labels; one that leaves it shows its
+// absolute target through the symbol of the block's address.
+void TestImageDisassembler::copyBlockBranches()
+{
+    TImageDisassemblyOptions options;
+    options.Address = 0x02000000;
+    const std::string text = DisassembleImage(Image(QStringLiteral("E3A02000 E2822001 E3520010 BAFFFFFC EB000010 E12FFF1E")), options);
+    const QStringList lines = Lines(text);
+    QVERIFY2(lines.contains(QStringLiteral(".set block_1, . - 0x02000000 @ so that block_1 + ADDRESS is ADDRESS where "
+                                           "the block runs")),
+             text.c_str());
+    QVERIFY2(lines.contains(QStringLiteral("loop_1:")), text.c_str());
+    QVERIFY2(lines.contains(QStringLiteral("blt loop_1")), text.c_str());
+    QVERIFY2(lines.contains(QStringLiteral("bl block_1 + 0x02000058")), text.c_str());
 }
 
 QTEST_APPLESS_MAIN(TestImageDisassembler)
