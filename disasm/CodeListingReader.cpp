@@ -1,5 +1,6 @@
 #include "disasm/CodeListingReader.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -434,7 +435,9 @@ TListingReadResult ReadCodeListing(std::string_view text)
         text.remove_prefix(3);
 
     TCodeListing listing;
-    listing.Items.reserve(text.size() / 18 + 1);  // a code line takes 18 or 19 characters
+    listing.Items.reserve(std::size_t(std::max(std::count(text.begin(), text.end(), '\n'),
+                                               std::count(text.begin(), text.end(), '\r')))
+                          + 1);
     std::vector<std::uint32_t> words;
     std::string why;
     int number = 0;
