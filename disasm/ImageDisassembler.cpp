@@ -137,7 +137,7 @@ public:
             m_starts[0] = options.ThumbEntry ? TMode::Thumb : TMode::Arm;
     }
 
-    std::string Run(std::string_view heading)
+    void Run(std::string& out, std::string_view heading)
     {
         // Entry points found in one pass change what the next pass decodes;
         // the set of them only grows, so this ends.
@@ -150,7 +150,7 @@ public:
         MergeThumbLiterals();
         PlanLiteralPools();
         PlanLabels();
-        return Emit(heading);
+        Emit(out, heading);
     }
 
 private:
@@ -805,12 +805,13 @@ private:
 
     std::string AddressSymbol() const { return "block_" + std::to_string(m_options.Block); }
 
-    std::string Emit(std::string_view heading)
+    void Emit(std::string& out, std::string_view heading)
     {
-        std::string out;
         // About the longest line per item, so that the text is never copied
         // as it grows.
-        out.reserve(heading.size() + m_items.size() * 56 + 64);
+        const std::size_t needed = out.size() + heading.size() + m_items.size() * 56 + 64;
+        if (out.capacity() < needed)
+            out.reserve(std::max(needed, out.capacity() * 2));
         out += heading;
         out += ".syntax unified\n";
         if (m_options.PlaceUnpaddedSection && NeedsUnpaddedSection())
@@ -900,7 +901,6 @@ private:
                 AppendInstruction(out, ".byte", operands);
             }
         }
-        return out;
     }
 
     std::span<const std::uint8_t> m_image;
@@ -956,11 +956,17 @@ std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDi
 
 TImageText DisassembleImageText(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
 {
+    TImageText result;
+    result.NeedsUnpaddedSection = AppendImageDisassembly(result.Text, image, options);
+    return result;
+}
+
+bool AppendImageDisassembly(std::string& out, std::span<const std::uint8_t> image,
+                            const TImageDisassemblyOptions& options)
+{
     if (image.size() > 0xFFFFFFFFu)
         throw std::length_error("image too large to disassemble");
     TDisassembler disassembler(image, options);
-    TImageText result;
-    result.Text = disassembler.Run(options.Heading);
-    result.NeedsUnpaddedSection = disassembler.NeedsUnpaddedSection();
-    return result;
+    disassembler.Run(out, options.Heading);
+    return disassembler.NeedsUnpaddedSection();
 }

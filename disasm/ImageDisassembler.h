@@ -58,3 +58,6 @@ struct TImageText {
 std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading = {});
 std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options);
 TImageText DisassembleImageText(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options);
+// The same text appended to `out`; true where the image needs kUnpaddedSectionLine.
+bool AppendImageDisassembly(std::string& out, std::span<const std::uint8_t> image,
+                            const TImageDisassemblyOptions& options);

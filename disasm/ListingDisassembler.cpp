@@ -179,9 +179,8 @@ private:
             options.Entries = HooksInto(block);
         }
         options.PlaceUnpaddedSection = alone;
-        TImageText text = DisassembleImageText(block.Image, options);
-        m_unpadded = m_unpadded || (!alone && text.NeedsUnpaddedSection);
-        out += text.Text;
+        const bool unpadded = AppendImageDisassembly(out, block.Image, options);
+        m_unpadded = m_unpadded || (!alone && unpadded);
         if (!alone)
             out += "@ ===== end of block " + std::to_string(number) + "\n";
     }
