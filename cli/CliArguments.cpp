@@ -117,7 +117,7 @@ QString CliHelp()
         "                 CR LF line ends and no final line break\n"
         "  --disassemble  read codes as people post them (any style, E-type blocks,\n"
         "                 bare code lines, with titles and comments around them) and\n"
-        "                 print assembly that compiles back to the same code lines;\n"
+        "                 print assembly that compiles back to the bytes of its blocks;\n"
         "                 other code lines stay as comments that say what they do\n"
         "  --thumb        with --disassemble: read bare code lines and E-type blocks\n"
         "                 as Thumb code\n"
