@@ -219,6 +219,8 @@ public:
     // A failure, or nothing when every block was found.
     std::optional<TListingError> Run()
     {
+        if (!AnyBlockStart() && IsActionReplayCode())
+            return std::nullopt;  // no assembly in it: every line is its own
         if (!AnyBlockStart()) {
             TListingBlock block;
             block.Kind = TListingKind::Bare;
@@ -271,6 +273,18 @@ private:
                 return true;
             if ((item.Left >> 28) == 0xE && item.Right != 0
                 && DataLinesFor(item.Right) <= std::uint64_t(m_code.size() - i - 1))
+                return true;
+        }
+        return false;
+    }
+
+    // An Action Replay code ends its conditions with an end-if, end-of-loop
+    // or end-code line, words that code never holds.
+    bool IsActionReplayCode() const
+    {
+        for (std::size_t i = 0; i < m_code.size(); ++i) {
+            const TListingItem& item = Code(i);
+            if ((item.Left == 0xD0000000u || item.Left == 0xD1000000u || item.Left == 0xD2000000u) && item.Right == 0)
                 return true;
         }
         return false;

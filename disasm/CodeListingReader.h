@@ -11,7 +11,9 @@
 //        (Eaaaaaaa nnnnnnnn: n bytes copied to 0x0aaaaaaa); every other code
 //        line is an Action Replay line of its own.
 //
-// A listing without any block is read as bare code lines: every word is code.
+// A listing without any block is read as bare code lines (every word is
+// code), but for an Action Replay code (one with an end-if, end-of-loop or
+// end-code line), which has no block at all.
 // A line that looks like a code line and is none stops the read, naming it.
 // Numbers are read with range checks; no input throws.
 

@@ -96,6 +96,8 @@ public:
         const bool alone = IsBlockAlone();
         std::string out;
         out.reserve(m_listing.Items.size() * 64 + 64);
+        if (m_listing.Blocks.empty())
+            out += "@ an Action Replay code without assembly: every line is kept as a comment\n";
         int lastBlock = -1;
         std::size_t firstBlockAt = std::string::npos;
         for (const TListingItem& item : m_listing.Items) {

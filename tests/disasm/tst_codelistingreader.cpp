@@ -262,6 +262,9 @@ void TestCodeListingReader::mixedCodes_data()
     QTest::newRow("E-type block between writes")
         << QByteArray("02000000 00000001\nE2000010 00000006\n20012000 00004770\n12000004 0000FFFF")
         << QStringList{"E-type@2:002001207047", "CODE 02000000 00000001@1", "CODE 12000004 0000FFFF@4"};
+    QTest::newRow("Action Replay code without assembly")
+        << QByteArray("CODE 1 Max Money\non 94000130 FFFB0000\n0x0211C2F4 0x000F423F ; 999999\nD2000000 00000000\n")
+        << QStringList{"text@1", "CODE 94000130 FFFB0000@2", "CODE 0211C2F4 000F423F@3", "CODE D2000000 00000000@4"};
     QTest::newRow("Action Replay lines only: bare code lines")
         << QByteArray("02000000 00000001\n12000004 0000FFFF")
         << QStringList{"bare code lines@1:000000020100000004000012ffff0000"};

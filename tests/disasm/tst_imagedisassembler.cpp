@@ -48,6 +48,7 @@ private slots:
     void hooks_data();
     void hooks();
     void copyBlockBranches();
+    void actionReplayCodeWithoutAssembly();
 };
 
 void TestImageDisassembler::shape_data()
@@ -345,6 +346,21 @@ void TestImageDisassembler::copyBlockBranches()
     QVERIFY2(lines.contains(QStringLiteral("loop_1:")), text.c_str());
     QVERIFY2(lines.contains(QStringLiteral("blt loop_1")), text.c_str());
     QVERIFY2(lines.contains(QStringLiteral("bl block_1 + 0x02000058")), text.c_str());
+}
+
+void TestImageDisassembler::actionReplayCodeWithoutAssembly()
+{
+    const TDisassembly result =
+        DisassembleListing("Max Money (Select)\r\n94000130 FFFB0000\r\n0211C2F4 000F423F // 999999\r\nD2000000 00000000");
+    QVERIFY(result.Ok);
+    QCOMPARE(result.Blocks, 0);
+    QCOMPARE(QString::fromStdString(result.Assembly),
+             QStringLiteral("@ an Action Replay code without assembly: every line is kept as a comment\n"
+                            "@ Max Money (Select)\n"
+                            "@ 94000130 FFFB0000  if Select is held (keys at 0x04000130), up to D0/D2\n"
+                            "@ 0211C2F4 000F423F  write the word 0x000F423F to 0x0211C2F4 (999999)\n"
+                            "@ D2000000 00000000  end-code: ends every condition and loop, offset and stored value "
+                            "back to 0\n"));
 }
 
 QTEST_APPLESS_MAIN(TestImageDisassembler)
