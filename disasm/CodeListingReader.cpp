@@ -206,6 +206,14 @@ TLineKind ReadCodeWords(std::string_view content, std::vector<std::uint32_t>& wo
     return TLineKind::Code;
 }
 
+std::size_t LineBreaks(std::string_view text, char lineEnd)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(lineEnd); at != std::string_view::npos; at = text.find(lineEnd, at + 1))
+        ++count;
+    return count;
+}
+
 class TBlockFinder {
 public:
     explicit TBlockFinder(TCodeListing& listing)
@@ -449,9 +457,7 @@ TListingReadResult ReadCodeListing(std::string_view text)
         text.remove_prefix(3);
 
     TCodeListing listing;
-    listing.Items.reserve(std::size_t(std::max(std::count(text.begin(), text.end(), '\n'),
-                                               std::count(text.begin(), text.end(), '\r')))
-                          + 1);
+    listing.Items.reserve(std::max(LineBreaks(text, '\n'), LineBreaks(text, '\r')) + 1);
     std::vector<std::uint32_t> words;
     std::string why;
     int number = 0;
