@@ -301,10 +301,11 @@ private:
     void AddWords(TListingBlock& block, std::size_t i, std::size_t bytes)
     {
         const TListingItem& item = Code(i);
-        std::size_t taken = 0;
-        for (const std::uint32_t word : {item.Left, item.Right})
-            for (int shift = 0; shift < 32 && taken < bytes; shift += 8, ++taken)
-                block.Image.push_back(std::uint8_t(word >> shift));
+        const std::uint64_t both = std::uint64_t(item.Right) << 32 | item.Left;
+        const std::size_t at = block.Image.size();
+        block.Image.resize(at + bytes);
+        for (std::size_t byte = 0; byte < bytes; ++byte)
+            block.Image[at + byte] = std::uint8_t(both >> (8 * byte));
     }
 
     // The data lines [first, first + count) hold `size` bytes; the rest of
@@ -312,19 +313,19 @@ private:
     std::optional<TListingError> ReadData(TListingBlock& block, std::size_t first, std::uint64_t count,
                                           std::uint32_t size)
     {
-        block.Image.reserve(size);
+        block.Image.resize(size);
+        std::uint8_t* bytes = block.Image.data();
         std::uint64_t left = size;
         for (std::size_t i = first; i < first + count; ++i) {
-            const std::size_t bytes = std::size_t(std::min<std::uint64_t>(left, 8));
-            AddWords(block, i, bytes);
-            left -= bytes;
-            if (bytes < 8) {
-                const TListingItem& item = Code(i);
-                const std::uint64_t both = std::uint64_t(item.Right) << 32 | item.Left;
-                if ((both >> (8 * bytes)) != 0)
-                    return TListingError{item.Line, "bytes that are not zero past the " + std::to_string(size)
-                                                        + " bytes the size field gives"};
-            }
+            const TListingItem& item = Code(i);
+            const std::uint64_t both = std::uint64_t(item.Right) << 32 | item.Left;
+            const std::size_t taken = std::size_t(std::min<std::uint64_t>(left, 8));
+            for (std::size_t byte = 0; byte < taken; ++byte)
+                *bytes++ = std::uint8_t(both >> (8 * byte));
+            left -= taken;
+            if (taken < 8 && (both >> (8 * taken)) != 0)
+                return TListingError{item.Line, "bytes that are not zero past the " + std::to_string(size)
+                                                    + " bytes the size field gives"};
         }
         return std::nullopt;
     }
@@ -457,15 +458,18 @@ TListingReadResult ReadCodeListing(std::string_view text)
         text.remove_prefix(3);
 
     TCodeListing listing;
-    listing.Items.reserve(std::max(LineBreaks(text, '\n'), LineBreaks(text, '\r')) + 1);
+    std::size_t lines = LineBreaks(text, '\n');
+    if (lines == 0)
+        lines = LineBreaks(text, '\r');  // CR-only line ends
+    listing.Items.reserve(lines + 1);
     std::vector<std::uint32_t> words;
     std::string why;
     int number = 0;
     bool anyCode = false;
     for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-            ++end;
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        if (const std::size_t cr = text.substr(start, end - start).find('\r'); cr != std::string_view::npos)
+            end = start + cr;
         ++number;
         const std::string_view line = Trimmed(text.substr(start, end - start));
         start = end + 1;

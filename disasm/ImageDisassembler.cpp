@@ -5,6 +5,7 @@
 #include <capstone/capstone.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -158,6 +159,7 @@ private:
     {
         m_items.clear();
         m_arena.clear();
+        std::fill(m_localDecoded.begin(), m_localDecoded.end(), TLocalDecoded{});
         m_items.reserve(m_size / 4 + 16);
         m_arena.reserve(std::size_t(m_size) * 6);
         // Bytes before the first entry: data, read as ARM words.
@@ -285,7 +287,15 @@ private:
         // decodes the same wherever it stands, but for a branch, whose text
         // holds its target.
         const bool branch = (word & 0x0E000000u) == 0x0A000000u;
-        TDecoded& cached = Handles().Decoded[(word ^ (word >> 13) ^ (word >> 22)) % Handles().Decoded.size()];
+        const std::uint32_t hash = word ^ (word >> 13) ^ (word >> 22);
+        // This image's own words first: their text is in the arena already.
+        TLocalDecoded& local = m_localDecoded[hash % m_localDecoded.size()];
+        if (!branch && local.Known && local.Word == word) {
+            TItem item = local.Item;
+            item.Offset = offset;
+            return item;
+        }
+        TDecoded& cached = m_handles.Decoded[hash % m_handles.Decoded.size()];
         if (!branch && cached.Known && cached.Word == word) {
             TItem item;
             item.Offset = offset;
@@ -296,6 +306,7 @@ private:
             if (cached.MnemonicSize != 0)
                 SetText(item, std::string_view(cached.Text).substr(0, cached.MnemonicSize),
                         std::string_view(cached.Text).substr(cached.MnemonicSize));
+            local = TLocalDecoded{word, true, item};
             return item;
         }
         const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
@@ -309,6 +320,7 @@ private:
             cached.Id = item.Id;
             cached.MnemonicSize = item.MnemonicSize;
             cached.Text.assign(m_arena, item.Text, std::size_t(item.MnemonicSize) + item.OperandsSize);
+            local = TLocalDecoded{word, true, item};
         }
         return item;
     }
@@ -839,9 +851,10 @@ private:
         std::string operands;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             const TItem& item = m_items[i];
-            if (const auto comment = m_entryComments.find(item.Offset);
-                comment != m_entryComments.end() && !comment->second.empty()) {
-                out += "@ " + comment->second + "\n";
+            if (!m_entryComments.empty()) {
+                if (const auto comment = m_entryComments.find(item.Offset);
+                    comment != m_entryComments.end() && !comment->second.empty())
+                    out += "@ " + comment->second + "\n";
             }
             // A code that starts in Thumb state with data: the data goes in
             // as a Thumb instruction, so that the code still starts in Thumb
@@ -935,8 +948,17 @@ private:
         thread_local THandles handles;
         return handles;
     }
-    TCapstone& m_arm = Handles().Arm;
-    TCapstone& m_thumb = Handles().Thumb;
+    THandles& m_handles = Handles();
+    TCapstone& m_arm = m_handles.Arm;
+    TCapstone& m_thumb = m_handles.Thumb;
+    struct TLocalDecoded {
+        std::uint32_t Word = 0;
+        bool Known = false;
+        TItem Item;  // its text in this image's arena
+    };
+    // As many slots as words, up to 1024: a small block costs a small table.
+    std::vector<TLocalDecoded> m_localDecoded =
+        std::vector<TLocalDecoded>(std::clamp<std::size_t>(std::bit_ceil(std::size_t(m_size) / 4 + 1), 16, 1024));
 };
 
 }  // namespace
