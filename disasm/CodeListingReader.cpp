@@ -79,10 +79,10 @@ std::uint64_t DataLinesFor(std::uint64_t size)
     return words / 2 + words % 2;
 }
 
-// The words of a line, split at blanks.
-std::vector<std::string_view> Tokens(std::string_view text)
+// The words of a line, split at blanks, into `tokens` (emptied first).
+void Tokens(std::string_view text, std::vector<std::string_view>& tokens)
 {
-    std::vector<std::string_view> tokens;
+    tokens.clear();
     std::size_t at = 0;
     while (at < text.size()) {
         while (at < text.size() && IsBlank(text[at]))
@@ -93,7 +93,6 @@ std::vector<std::string_view> Tokens(std::string_view text)
         if (at > start)
             tokens.push_back(text.substr(start, at - start));
     }
-    return tokens;
 }
 
 // "IPKE-4DFFBF91": a game's four-character ID and the CRC of its header.
@@ -116,9 +115,11 @@ struct TLineParts {
     std::string Comment;
 };
 
-TLineParts SplitLine(std::string_view line)
+// Into `parts`, whose buffers are reused from line to line.
+void SplitLine(std::string_view line, TLineParts& parts)
 {
-    TLineParts parts;
+    parts.Content.clear();
+    parts.Comment.clear();
     std::size_t cut = line.size();
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
@@ -132,7 +133,7 @@ TLineParts SplitLine(std::string_view line)
         while (!comment.empty() && (comment.front() == '/' || comment.front() == ';' || comment.front() == '#'
                                     || comment.front() == '@'))
             comment.remove_prefix(1);
-        parts.Comment = std::string(Trimmed(comment));
+        parts.Comment.assign(Trimmed(comment));
     }
     const std::string_view content = line.substr(0, cut);
     parts.Content.reserve(content.size());
@@ -145,16 +146,17 @@ TLineParts SplitLine(std::string_view line)
             parts.Content += c;
         }
     }
-    return parts;
 }
 
 enum class TLineKind { Text, Code, Bad };
 
 // The code words of a line, or why a line that looks like code lines is none.
-TLineKind ReadCodeWords(std::string_view content, std::vector<std::uint32_t>& words, std::string& why)
+TLineKind ReadCodeWords(std::string_view content, std::vector<std::uint32_t>& words, std::string& why,
+                        std::vector<std::string_view>& split, std::vector<std::string_view>& tokens)
 {
-    std::vector<std::string_view> tokens;
-    for (std::string_view token : Tokens(content)) {
+    Tokens(content, split);
+    tokens.clear();
+    for (std::string_view token : split) {
         if (EqualsNoCase(token, "on") || EqualsNoCase(token, "off"))
             continue;
         if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
@@ -463,6 +465,9 @@ TListingReadResult ReadCodeListing(std::string_view text)
         lines = LineBreaks(text, '\r');  // CR-only line ends
     listing.Items.reserve(lines + 1);
     std::vector<std::uint32_t> words;
+    std::vector<std::string_view> split;
+    std::vector<std::string_view> tokens;
+    TLineParts parts;
     std::string why;
     int number = 0;
     bool anyCode = false;
@@ -493,9 +498,9 @@ TListingReadResult ReadCodeListing(std::string_view text)
             }
         }
 
-        TLineParts parts = SplitLine(line);
+        SplitLine(line, parts);
         words.clear();
-        switch (ReadCodeWords(parts.Content, words, why)) {
+        switch (ReadCodeWords(parts.Content, words, why, split, tokens)) {
         case TLineKind::Bad:
             return Failure(number, why);
         case TLineKind::Text: {
@@ -514,7 +519,7 @@ TListingReadResult ReadCodeListing(std::string_view text)
                 item.Left = words[i];
                 item.Right = words[i + 1];
                 if (i + 2 == words.size())
-                    item.Text = std::move(parts.Comment);
+                    item.Text = parts.Comment;
                 listing.Items.push_back(std::move(item));
             }
             break;

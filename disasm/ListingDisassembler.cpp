@@ -9,12 +9,19 @@
 
 namespace {
 
-std::string Hex8(std::uint32_t value)
+void AppendHex8(std::string& out, std::uint32_t value)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
+    char text[8];
     for (int i = 7; i >= 0; --i, value >>= 4)
-        text[std::size_t(i)] = kDigits[value & 0xFu];
+        text[i] = kDigits[value & 0xFu];
+    out.append(text, 8);
+}
+
+std::string Hex8(std::uint32_t value)
+{
+    std::string text;
+    AppendHex8(text, value);
     return text;
 }
 
@@ -113,16 +120,34 @@ public:
             if (!item.IsCode) {
                 if (alone)
                     continue;
-                out += item.Text.empty() ? std::string() : "@ " + item.Text;
+                if (!item.Text.empty()) {
+                    out += "@ ";
+                    out += item.Text;
+                }
                 out += '\n';
                 continue;
             }
-            out += "@ " + Hex8(item.Left) + " " + Hex8(item.Right) + "  " + DescribeCodeLine(item.Left, item.Right);
-            if ((item.Left >> 28) == 0)
-                if (const std::optional<THook> call = CallOf(item.Left & 0x0FFFFFFFu, item.Right))
-                    out += ": " + call->Comment + " 0x" + Hex8(call->Target) + (call->Thumb ? " (Thumb)" : "");
-            if (!item.Text.empty())
-                out += " (" + item.Text + ")";
+            out += "@ ";
+            AppendHex8(out, item.Left);
+            out += ' ';
+            AppendHex8(out, item.Right);
+            out += "  ";
+            out += DescribeCodeLine(item.Left, item.Right);
+            if ((item.Left >> 28) == 0) {
+                if (const std::optional<THook> call = CallOf(item.Left & 0x0FFFFFFFu, item.Right)) {
+                    out += ": ";
+                    out += call->Comment;
+                    out += " 0x";
+                    AppendHex8(out, call->Target);
+                    if (call->Thumb)
+                        out += " (Thumb)";
+                }
+            }
+            if (!item.Text.empty()) {
+                out += " (";
+                out += item.Text;
+                out += ')';
+            }
             out += '\n';
         }
         // One section for all blocks: the compile gives their bytes one after the other.
@@ -157,21 +182,29 @@ private:
     {
         const TListingBlock& block = m_listing.Blocks[std::size_t(index)];
         const int number = index + 1;
-        std::string heading;
-        if (alone) {
-            heading = "@ " + BlockTitle(block) + "\n";
-        } else {
-            heading = "@ ===== block " + std::to_string(number) + ": " + BlockTitle(block) + ", line "
-                      + std::to_string(block.FirstLine);
-            if (block.LastLine != block.FirstLine)
-                heading += " to " + std::to_string(block.LastLine);
-            heading += "\n";
-            heading += m_blockComments[std::size_t(index)];
+        // The heading goes straight into the text, before the block's assembly.
+        out += "@ ";
+        if (!alone) {
+            out += "===== block ";
+            out += std::to_string(number);
+            out += ": ";
+        }
+        out += BlockTitle(block);
+        if (!alone) {
+            out += ", line ";
+            out += std::to_string(block.FirstLine);
+            if (block.LastLine != block.FirstLine) {
+                out += " to ";
+                out += std::to_string(block.LastLine);
+            }
+        }
+        out += '\n';
+        if (!alone) {
+            out += m_blockComments[std::size_t(index)];
             if (number > 1)
-                heading += ".arm\n";
+                out += ".arm\n";
         }
         TImageDisassemblyOptions options;
-        options.Heading = heading;
         options.Block = number;
         options.LabelPrefix = number > 1 ? "b" + std::to_string(number) + "_" : std::string();
         options.ThumbEntry = block.Kind == TListingKind::ThumbEntry
