@@ -287,6 +287,8 @@ private:
         // decodes the same wherever it stands, but for a branch, whose text
         // holds its target.
         const bool branch = (word & 0x0E000000u) == 0x0A000000u;
+        if (branch)
+            return ArmBranch(offset, word);
         const std::uint32_t hash = word ^ (word >> 13) ^ (word >> 22);
         // This image's own words first: their text is in the arena already.
         TLocalDecoded& local = m_localDecoded[hash % m_localDecoded.size()];
@@ -322,6 +324,31 @@ private:
             cached.Text.assign(m_arena, item.Text, std::size_t(item.MnemonicSize) + item.OperandsSize);
             local = TLocalDecoded{word, true, item};
         }
+        return item;
+    }
+
+    // B, BL and BLX <label> read from their fields, as Capstone names them:
+    // every such word is one, and its text is a label or a target anyway.
+    TItem ArmBranch(std::uint32_t offset, std::uint32_t word)
+    {
+        static constexpr std::string_view kConditions[] = {"eq", "ne", "hs", "lo", "mi", "pl", "vs", "vc",
+                                                           "hi", "ls", "ge", "lt", "gt", "le", "",   ""};
+        const std::uint32_t condition = word >> 28;
+        const bool exchange = condition == 0xF;
+        const bool link = exchange || (word & 0x01000000u) != 0;
+        TItem item;
+        item.Offset = offset;
+        item.Size = 4;
+        item.Mode = TMode::Arm;
+        item.Instruction = true;
+        item.Id = std::uint16_t(exchange ? ARM_INS_BLX : link ? ARM_INS_BL : ARM_INS_B);
+        item.Branch = exchange ? TBranch::Exchange : link ? TBranch::Call : TBranch::SameMode;
+        const std::int32_t displacement = std::int32_t(word << 8) >> 6;
+        item.Target = offset + 8 + std::uint32_t(displacement) + (exchange ? (word >> 23 & 2u) : 0u);
+        std::string mnemonic = exchange ? "blx" : link ? "bl" : "b";
+        if (!exchange)
+            mnemonic += kConditions[condition];
+        SetText(item, mnemonic, {});
         return item;
     }
 
