@@ -446,6 +446,13 @@ void TestDisasmRoundTrip::mixedCodes_data()
            "E2100000 00000008 ; a call out\n"
            "EB000010 E12FFF1E\n"
            "D2000000 00000000\n";
+    QTest::newRow("byte-order mark, CR line ends, 0x prefixes, 16 digits, comments")
+        << QString::fromUtf8("\xEF\xBB\xBFMoon Jump (hold B)\rIPKE-4DFFBF91\r0x94000130 0xFFFD0000 ; B\r"
+                             "023FF090012FFF11\rE000000000000010 // code\r0xE59F0004 0xE3A01001\r"
+                             "E5C01000 E12FFF1E @ bx lr\r023FF090 E3520003\rD2000000 00000000\r");
+    QTest::newRow("Nitro Hax block with a comment on each line, tabs, lower case")
+        << "[Speed]\n\tc2000000\t00000014\t// hook\n\te59f0008\te3a01002\t; two\n\te5801000\te12fff1e\n"
+           "\t02100000\t00000000\n";
     // 14 bytes: ARM, then Thumb, then a halfword the code never reaches.
     QTest::newRow("E-type block of an odd size, on one line")
         << "<codes>52000000 00000001 E2000100 0000000E E28F0001 E12FFF10 47702001 00002002 D2000000 "
