@@ -344,7 +344,14 @@ bool TForm1::IsEnabledEditShortcut(const QKeySequence& keys) const
 
 void TForm1::PasteCodeAsAssembly()
 {
-    const QByteArray listing = QGuiApplication::clipboard()->text().toUtf8();
+    const QString text = QGuiApplication::clipboard()->text();
+    if (std::size_t(text.size()) > kListingTextLimit)
+        throw std::runtime_error(QStringLiteral("The clipboard holds %1 characters, more than the %2 a code listing "
+                                                "is read from")
+                                     .arg(text.size())
+                                     .arg(kListingTextLimit)
+                                     .toStdString());
+    const QByteArray listing = text.toUtf8();
     const TDisassembly disassembly =
         DisassembleListing(std::string_view(listing.constData(), std::size_t(listing.size())));
     if (!disassembly.Ok) {

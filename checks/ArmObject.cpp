@@ -50,14 +50,24 @@ const char* SectionName(Elf* elf, Elf_Scn* section)
     return elf_strptr(elf, namesIndex, header.sh_name);
 }
 
+// The section the code is in: .text, or, where .text is empty, the
+// section ".unpadded" that disassembled codes of an odd size use (a section
+// without code, which the assembler does not pad to a whole word).
 Elf_Scn* FindText(Elf* elf)
 {
+    Elf_Scn* text = nullptr;
+    Elf_Scn* unpadded = nullptr;
     for (Elf_Scn* section = elf_nextscn(elf, nullptr); section; section = elf_nextscn(elf, section)) {
         const char* name = SectionName(elf, section);
         if (name && std::strcmp(name, ".text") == 0)
-            return section;
+            text = section;
+        else if (name && std::strcmp(name, ".unpadded") == 0)
+            unpadded = section;
     }
-    return nullptr;
+    GElf_Shdr header;
+    if (text && unpadded && gelf_getshdr(text, &header) && header.sh_size == 0)
+        return unpadded;
+    return text;
 }
 
 std::optional<std::vector<std::uint8_t>> SectionBytes(Elf_Scn* section)

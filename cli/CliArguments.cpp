@@ -40,6 +40,8 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
         } else if (argument == QLatin1String("--disassemble")) {
             if (parsed.Action == TCliArguments::TAction::Compile)
                 parsed.Action = TCliArguments::TAction::Disassemble;
+        } else if (argument == QLatin1String("--thumb")) {
+            parsed.Thumb = true;
         } else if (argument == QLatin1String("--raw")) {
             parsed.Raw = true;
         } else if (argument == QLatin1String("--strict")) {
@@ -92,7 +94,7 @@ QString CliUsage()
 {
     return QStringLiteral(
         "Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n"
-        "       vendrel-cli --disassemble [FILE...]\n");
+        "       vendrel-cli --disassemble [--thumb] [FILE...]\n");
 }
 
 QString CliHelp()
@@ -113,8 +115,12 @@ QString CliHelp()
         "                 1 MiB; the cheat engines hold some tens of KiB)\n"
         "  --raw          print the listing byte for byte as Vendrel's window holds it:\n"
         "                 CR LF line ends and no final line break\n"
-        "  --disassemble  read code listings (any style, or bare code lines) and print\n"
-        "                 assembly that compiles back to the same listing\n"
+        "  --disassemble  read codes as people post them (any style, E-type blocks,\n"
+        "                 bare code lines, with titles and comments around them) and\n"
+        "                 print assembly that compiles back to the bytes of its blocks;\n"
+        "                 other code lines stay as comments that say what they do\n"
+        "  --thumb        with --disassemble: read bare code lines and E-type blocks\n"
+        "                 as Thumb code\n"
         "  --strict       fail a compile whose code the checks warn about (a code that\n"
         "                 would hang or crash the game): no listing, exit status 1\n"
         "  -h, --help     show this help and exit\n"

@@ -2,7 +2,7 @@
 
 // The command line of vendrel-cli:
 //   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [--strict] [FILE...]
-//   vendrel-cli --disassemble [FILE...]
+//   vendrel-cli --disassemble [--thumb] [FILE...]
 
 #include "listing/CodeListing.h"
 
@@ -18,6 +18,7 @@ struct TCliArguments {
     TCodeStyle Style = csArdsStandard;
     bool Raw = false;        // the listing exactly as the window holds it
     bool Strict = false;     // a finding of the code checks fails the compile
+    bool Thumb = false;      // --disassemble: bare code lines and E-type blocks start in Thumb state
     QStringList Files;       // "-" stands for standard input, as does no file at all
     QString Error;           // what is wrong with the command line; empty when nothing
     // --max-size BYTES: the largest code listed; the pipeline's default when not given.

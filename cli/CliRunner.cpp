@@ -193,8 +193,8 @@ private:
 
 // --disassemble: each listing back to assembly. A text that is no listing is
 // named with its first bad line, as the assembler names a source line.
-int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, TCliWindowState& state,
-                TOutputWriter& writer)
+int Disassemble(const QStringList& files, const TDisassemblyOptions& options, QIODevice& input, QIODevice& errors,
+                TCliWindowState& state, TOutputWriter& writer)
 {
     int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
@@ -209,7 +209,7 @@ int Disassemble(const QStringList& files, QIODevice& input, QIODevice& errors, T
             return int(TCliStatus::WriteError);
         }
         const TDisassembly disassembly =
-            DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())));
+            DisassembleListing(std::string_view(bytes->constData(), std::size_t(bytes->size())), options);
         if (!disassembly.Ok) {
             errors.write(EncodeLocalBytes(QStringLiteral("%1:%2: %3\n")
                              .arg(shownName)
@@ -253,8 +253,8 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     }
 
     if (arguments.Action == TCliArguments::TAction::Disassemble)
-        return Disassemble(arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files, input,
-                           errors, state, writer);
+        return Disassemble(arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files,
+                           TDisassemblyOptions{arguments.Thumb}, input, errors, state, writer);
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
     if (arguments.MaxSize)

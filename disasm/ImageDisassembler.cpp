@@ -5,6 +5,7 @@
 #include <capstone/capstone.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -121,19 +122,23 @@ bool IsArmImmediate(std::uint32_t value)
 
 class TDisassembler {
 public:
-    TDisassembler(std::span<const std::uint8_t> image, bool thumbEntry)
+    TDisassembler(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
         : m_image(image)
         , m_size(std::uint32_t(image.size()))
-        // The assembler pads a section to the alignment its instructions
-        // need: ARM code only fits an image whose size is a multiple of 4,
-        // Thumb code one whose size is even.
-        , m_armFits(image.size() % 4 == 0)
-        , m_thumbFits(image.size() % 2 == 0)
+        , m_wordSized(image.size() % 4 == 0)
+        , m_options(options)
     {
-        m_starts[0] = thumbEntry ? TMode::Thumb : TMode::Arm;
+        for (const TImageEntry& entry : options.Entries) {
+            if (entry.Offset >= m_size || entry.Offset % (entry.Thumb ? 2 : 4) != 0)
+                continue;
+            m_starts[entry.Offset] = entry.Thumb ? TMode::Thumb : TMode::Arm;
+            m_entryComments[entry.Offset] = entry.Comment;
+        }
+        if (m_starts.empty())
+            m_starts[0] = options.ThumbEntry ? TMode::Thumb : TMode::Arm;
     }
 
-    std::string Run(std::string_view heading)
+    void Run(std::string& out, std::string_view heading)
     {
         // Entry points found in one pass change what the next pass decodes;
         // the set of them only grows, so this ends.
@@ -143,9 +148,10 @@ public:
                 break;
         }
         MarkUnreachedAsData();
+        MergeThumbLiterals();
         PlanLiteralPools();
         PlanLabels();
-        return Emit(heading);
+        Emit(out, heading);
     }
 
 private:
@@ -153,9 +159,11 @@ private:
     {
         m_items.clear();
         m_arena.clear();
-        std::fill(m_decoded.begin(), m_decoded.end(), TDecoded{});
+        std::fill(m_localDecoded.begin(), m_localDecoded.end(), TLocalDecoded{});
         m_items.reserve(m_size / 4 + 16);
         m_arena.reserve(std::size_t(m_size) * 6);
+        // Bytes before the first entry: data, read as ARM words.
+        DecodeData(0, m_starts.begin()->first);
         for (auto start = m_starts.begin(); start != m_starts.end(); ++start) {
             const auto next = std::next(start);
             const std::uint32_t end = next == m_starts.end() ? m_size : next->first;
@@ -249,7 +257,7 @@ private:
         offset = aligned;
         for (; offset + 4 <= to; offset += 4) {
             const std::uint32_t word = LoadWord(m_image, offset);
-            if (!m_armFits || !ArmWordMayReassemble(word)) {
+            if (!ArmWordMayReassemble(word)) {
                 AddData(offset, 4, TMode::Arm);
             } else if ((word & 0x0E000000u) == 0x0A000000u) {
                 // B, BL and BLX are read at once: their targets lead the flow.
@@ -265,23 +273,82 @@ private:
         AddBytes(offset, to, TMode::Arm);
     }
 
+    void DecodeData(std::uint32_t from, std::uint32_t to)
+    {
+        std::uint32_t offset = from;
+        for (; offset + 4 <= to && offset % 4 == 0; offset += 4)
+            AddData(offset, 4, TMode::Arm);
+        AddBytes(offset, to, TMode::Arm);
+    }
+
     TItem ReadArmWord(std::uint32_t offset, std::uint32_t word)
     {
-        // Code repeats itself; a word decodes the same wherever it stands,
-        // but for a branch, whose text holds its target.
+        // Code repeats itself, within a code and from code to code; a word
+        // decodes the same wherever it stands, but for a branch, whose text
+        // holds its target.
         const bool branch = (word & 0x0E000000u) == 0x0A000000u;
-        TDecoded& cached = m_decoded[(word ^ (word >> 13) ^ (word >> 22)) % m_decoded.size()];
-        if (!branch && cached.Known && cached.Word == word) {
-            TItem item = cached.Item;
+        if (branch)
+            return ArmBranch(offset, word);
+        const std::uint32_t hash = word ^ (word >> 13) ^ (word >> 22);
+        // This image's own words first: their text is in the arena already.
+        TLocalDecoded& local = m_localDecoded[hash % m_localDecoded.size()];
+        if (!branch && local.Known && local.Word == word) {
+            TItem item = local.Item;
             item.Offset = offset;
+            return item;
+        }
+        TDecoded& cached = m_handles.Decoded[hash % m_handles.Decoded.size()];
+        if (!branch && cached.Known && cached.Word == word) {
+            TItem item;
+            item.Offset = offset;
+            item.Size = 4;
+            item.Mode = TMode::Arm;
+            item.Instruction = cached.Instruction;
+            item.Id = cached.Id;
+            if (cached.MnemonicSize != 0)
+                SetText(item, std::string_view(cached.Text).substr(0, cached.MnemonicSize),
+                        std::string_view(cached.Text).substr(cached.MnemonicSize));
+            local = TLocalDecoded{word, true, item};
             return item;
         }
         const cs_insn* insn = m_arm.Decode(m_image.data() + offset, 4, offset);
         const TItem item = insn && ArmWordReassembles(insn->id, word)
                                ? MakeInstruction(*insn, offset, TMode::Arm)
                                : MakeData(offset, 4, TMode::Arm, insn);
-        if (!branch)
-            cached = TDecoded{word, true, item};
+        if (!branch) {
+            cached.Word = word;
+            cached.Known = true;
+            cached.Instruction = item.Instruction;
+            cached.Id = item.Id;
+            cached.MnemonicSize = item.MnemonicSize;
+            cached.Text.assign(m_arena, item.Text, std::size_t(item.MnemonicSize) + item.OperandsSize);
+            local = TLocalDecoded{word, true, item};
+        }
+        return item;
+    }
+
+    // B, BL and BLX <label> read from their fields, as Capstone names them:
+    // every such word is one, and its text is a label or a target anyway.
+    TItem ArmBranch(std::uint32_t offset, std::uint32_t word)
+    {
+        static constexpr std::string_view kConditions[] = {"eq", "ne", "hs", "lo", "mi", "pl", "vs", "vc",
+                                                           "hi", "ls", "ge", "lt", "gt", "le", "",   ""};
+        const std::uint32_t condition = word >> 28;
+        const bool exchange = condition == 0xF;
+        const bool link = exchange || (word & 0x01000000u) != 0;
+        TItem item;
+        item.Offset = offset;
+        item.Size = 4;
+        item.Mode = TMode::Arm;
+        item.Instruction = true;
+        item.Id = std::uint16_t(exchange ? ARM_INS_BLX : link ? ARM_INS_BL : ARM_INS_B);
+        item.Branch = exchange ? TBranch::Exchange : link ? TBranch::Call : TBranch::SameMode;
+        const std::int32_t displacement = std::int32_t(word << 8) >> 6;
+        item.Target = offset + 8 + std::uint32_t(displacement) + (exchange ? (word >> 23 & 2u) : 0u);
+        std::string mnemonic = exchange ? "blx" : link ? "bl" : "b";
+        if (!exchange)
+            mnemonic += kConditions[condition];
+        SetText(item, mnemonic, {});
         return item;
     }
 
@@ -352,15 +419,18 @@ private:
             const std::uint16_t first = LoadHalf(m_image, offset);
             const bool secondPresent = offset + 4 <= to;
             const std::uint16_t second = secondPresent ? LoadHalf(m_image, offset + 2) : 0;
-            const unsigned size = m_thumbFits ? ThumbCodeSize(first, second, secondPresent) : 0;
+            const unsigned size = ThumbCodeSize(first, second, secondPresent);
             // IT and the hints are left to Capstone never: it would carry an
             // IT block's conditions on to the instructions after it.
             const cs_insn* insn = size != 0 && (first & 0xFF00u) != 0xBF00u
                                       ? m_thumb.Decode(m_image.data() + offset, size, offset)
                                       : nullptr;
             const std::uint32_t code = size == 4 ? std::uint32_t(first) << 16 | second : first;
+            // A Thumb PC-relative load wants a word-aligned section, which
+            // the assembler pads to a word: in an image of another size it
+            // stays data, and a Thumb code keeps its code section.
             if (insn && ThumbCodeReassembles(insn->id, code, size)
-                && !(insn->id == ARM_INS_LDR && (first & 0xF800u) == 0x4800u && !m_armFits)) {
+                && !(insn->id == ARM_INS_LDR && (first & 0xF800u) == 0x4800u && !m_wordSized)) {
                 AddInstruction(*insn, offset, TMode::Thumb);
                 offset += size;
             } else {
@@ -476,10 +546,96 @@ private:
         }
     }
 
-    // A PC-relative word load in ARM state, "ldr rX, [pc, #imm]", reaching a
-    // word further on: its offset, or nothing.
+public:
+    // The assembler pads a code section to the alignment its instructions
+    // need (a word for ARM code, a halfword for Thumb code); an image of
+    // another size is kept exact in a section that holds no code.
+    bool NeedsUnpaddedSection() const
+    {
+        if (m_wordSized)
+            return false;
+        for (const TItem& item : m_items)
+            if (item.Instruction && (item.Mode == TMode::Arm || m_size % 2 != 0))
+                return true;
+        return m_size % 2 != 0 && ThumbEntryOnData();
+    }
+
+private:
+    bool ThumbEntryOnData() const
+    {
+        return !m_items.empty() && m_items.front().Offset == 0 && !m_items.front().Instruction
+               && m_items.front().Size == 2 && m_items.front().Mode == TMode::Thumb && m_starts.begin()->first == 0
+               && m_starts.begin()->second == TMode::Thumb;
+    }
+
+    // The word a Thumb "ldr rX, [pc, #imm]" reaches.
+    std::optional<std::uint32_t> ThumbLiteralTarget(const TItem& item) const
+    {
+        if (!item.Instruction || item.Mode != TMode::Thumb || item.Size != 2)
+            return std::nullopt;
+        const std::uint16_t half = LoadHalf(m_image, item.Offset);
+        if ((half & 0xF800u) != 0x4800u)
+            return std::nullopt;
+        const std::uint32_t target = ((item.Offset + 4) & ~3u) + (half & 0xFFu) * 4;
+        if (target + 4 > m_size)
+            return std::nullopt;
+        return target;
+    }
+
+    // The two halfwords of data a Thumb literal load reaches are one word:
+    // a pool entry, shown as .word.
+    void MergeThumbLiterals()
+    {
+        std::vector<std::uint32_t> targets;
+        for (const TItem& item : m_items)
+            if (const std::optional<std::uint32_t> target = ThumbLiteralTarget(item))
+                targets.push_back(*target);
+        if (targets.empty())
+            return;
+        std::sort(targets.begin(), targets.end());
+        std::vector<TItem> merged;
+        merged.reserve(m_items.size());
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const TItem& item = m_items[i];
+            if (i + 1 < m_items.size() && std::binary_search(targets.begin(), targets.end(), item.Offset)
+                && item.Mode == TMode::Thumb && !item.Instruction && item.Size == 2 && m_items[i + 1].Size == 2
+                && !m_items[i + 1].Instruction && m_items[i + 1].Mode == TMode::Thumb
+                && m_starts.count(item.Offset + 2) == 0) {
+                merged.push_back(MakeData(item.Offset, 4, TMode::Thumb));
+                ++i;
+                continue;
+            }
+            merged.push_back(item);
+        }
+        m_items = std::move(merged);
+    }
+
+    // Values "ldr rX, =value" in Thumb state gives the Thumb-2 moves for:
+    // 16 bits, or a modified immediate of the value or of its inverse.
+    static bool IsThumbMoveImmediate(std::uint32_t value)
+    {
+        if (value <= 0xFFFFu)
+            return true;
+        const auto modified = [](std::uint32_t v) {
+            const std::uint32_t low = v & 0xFFu;
+            if (v == (low | low << 16) || v == (low << 8 | low << 24) || v == low * 0x01010101u)
+                return true;
+            for (unsigned rotation = 8; rotation < 32; ++rotation) {
+                const std::uint32_t back = v << rotation | v >> (32 - rotation);  // undo a right rotation
+                if (back >= 0x80u && back <= 0xFFu)
+                    return true;
+            }
+            return false;
+        };
+        return modified(value) || modified(~value);
+    }
+
+    // A PC-relative word load, "ldr rX, [pc, #imm]" in either state,
+    // reaching a word further on: its offset, or nothing.
     std::optional<std::uint32_t> LiteralOf(const TItem& item) const
     {
+        if (item.Mode == TMode::Thumb && item.Id == ARM_INS_LDR)
+            return ThumbLiteralTarget(item);
         if (!item.Instruction || item.Mode != TMode::Arm || item.Id != ARM_INS_LDR)
             return std::nullopt;
         const std::uint32_t word = LoadWord(m_image, item.Offset);
@@ -521,7 +677,7 @@ private:
         std::vector<std::size_t> targets;
         for (const auto& [offset, load] : loads) {
             const TItem* target = ItemAt(offset);
-            if (!target || target->Mode != TMode::Arm || target->Size != 4)
+            if (!target || target->Size != 4 || (target->Mode == TMode::Thumb && target->Instruction))
                 continue;
             targets.push_back(std::size_t(target - m_items.data()));
         }
@@ -560,7 +716,8 @@ private:
             if (offset < poolEnd || offset >= runStart)
                 return false;
             const std::uint32_t value = LoadWord(m_image, target);
-            if (IsArmImmediate(value) || IsArmImmediate(~value))
+            if (m_items[load].Mode == TMode::Arm ? IsArmImmediate(value) || IsArmImmediate(~value)
+                                                 : IsThumbMoveImmediate(value))
                 return false;
             const std::size_t slot = (target - runStart) / 4;
             const auto seen = std::find(firstUse.begin(), firstUse.end(), value);
@@ -628,6 +785,7 @@ private:
     void AppendLabel(std::string& out, const TLabel& label) const
     {
         static constexpr std::string_view kNames[] = {"sub_", "loop_", "skip_"};
+        out += m_options.LabelPrefix;
         out += kNames[label.Kind];
         out += std::to_string(label.Number);
     }
@@ -670,32 +828,72 @@ private:
             AppendLabel(out, m_labels[*target]);
             return;
         }
+        if (m_options.Address) {
+            // The symbol of the block's address: the assembler resolves it
+            // in place, and the text shows the target as the code sees it.
+            out += AddressSymbol();
+            out += " + ";
+            AppendHex(out, *m_options.Address + item.Target, 8);
+            return;
+        }
         // Relative to the branch itself: no relocation, whatever the target.
         const std::int64_t distance = std::int64_t(std::int32_t(item.Target - item.Offset));
         out += distance < 0 ? ".-" : ".+";
         AppendHex(out, std::uint32_t(distance < 0 ? -distance : distance), 1);
     }
 
-    std::string Emit(std::string_view heading)
+    std::string AddressSymbol() const { return "block_" + std::to_string(m_options.Block); }
+
+    void Emit(std::string& out, std::string_view heading)
     {
-        std::string out;
         // About the longest line per item, so that the text is never copied
         // as it grows.
-        out.reserve(heading.size() + m_items.size() * 56 + 64);
+        const std::size_t needed = out.size() + heading.size() + m_items.size() * 56 + 64;
+        if (out.capacity() < needed)
+            out.reserve(std::max(needed, out.capacity() * 2));
         out += heading;
         out += ".syntax unified\n";
+        if (m_options.PlaceUnpaddedSection && NeedsUnpaddedSection())
+            out += kUnpaddedSectionLine;
         const bool anyThumb = std::any_of(m_items.begin(), m_items.end(), [](const TItem& item) {
             return item.Instruction && item.Mode == TMode::Thumb;
         });
         // Safe Thumb PC-relative loads want a word-aligned section; at offset
         // 0 this adds no byte.
-        if (anyThumb && m_armFits)
+        if (anyThumb && (m_wordSized || NeedsUnpaddedSection()))
             out += ".balign 4\n";
+
+        if (m_options.Address) {
+            bool anyAbsolute = false;
+            for (std::size_t i = 0; i < m_items.size() && !anyAbsolute; ++i)
+                anyAbsolute = m_items[i].Instruction && m_items[i].Branch != TBranch::None && !LabelledTarget(i);
+            if (anyAbsolute) {
+                out += ".set " + AddressSymbol() + ", . - ";
+                AppendHex(out, *m_options.Address, 8);
+                out += "  @ so that " + AddressSymbol() + " + ADDRESS is ADDRESS where the block runs\n";
+            }
+        }
 
         TMode current = TMode::Arm;
         std::string operands;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             const TItem& item = m_items[i];
+            if (!m_entryComments.empty()) {
+                if (const auto comment = m_entryComments.find(item.Offset);
+                    comment != m_entryComments.end() && !comment->second.empty())
+                    out += "@ " + comment->second + "\n";
+            }
+            // A code that starts in Thumb state with data: the data goes in
+            // as a Thumb instruction, so that the code still starts in Thumb
+            // state for the assembler (and the Nitro Hax header says so).
+            if (i == 0 && ThumbEntryOnData() && !m_poolWord[i]) {
+                out += ".thumb\n";
+                current = TMode::Thumb;
+                operands.clear();
+                AppendHex(operands, LoadHalf(m_image, 0), 4);
+                AppendInstruction(out, ".inst.n", operands, "data");
+                continue;
+            }
             if (m_poolWord[i]) {
                 if (m_poolAt[i])
                     out += "  .ltorg\n";
@@ -743,35 +941,81 @@ private:
                 AppendInstruction(out, ".byte", operands);
             }
         }
-        return out;
     }
 
     std::span<const std::uint8_t> m_image;
     std::uint32_t m_size;
-    bool m_armFits;
-    bool m_thumbFits;
+    bool m_wordSized;
+    const TImageDisassemblyOptions& m_options;
+    std::map<std::uint32_t, std::string> m_entryComments;
     std::map<std::uint32_t, TMode> m_starts;
     std::vector<TItem> m_items;
     std::vector<bool> m_poolAt;     // a literal pool starts at this item
     std::vector<bool> m_poolWord;   // the assembler places this word from an "ldr =" load
     std::vector<bool> m_literal;    // this load is written "ldr rX, =value"
+    std::vector<TLabel> m_labels;
+    std::string m_arena;                 // the text of every item
+    // Opening Capstone costs more than a small block's whole disassembly:
+    // one pair of handles per thread serves every block.
     struct TDecoded {
         std::uint32_t Word = 0;
         bool Known = false;
-        TItem Item;
+        bool Instruction = false;
+        std::uint16_t Id = 0;
+        std::uint16_t MnemonicSize = 0;
+        std::string Text;  // mnemonic, then operands
     };
-    std::vector<TDecoded> m_decoded = std::vector<TDecoded>(1024);
-    std::vector<TLabel> m_labels;
-    std::string m_arena;                 // the text of every item
-    TCapstone m_arm{TMode::Arm};
-    TCapstone m_thumb{TMode::Thumb};
+    struct THandles {
+        TCapstone Arm{TMode::Arm};
+        TCapstone Thumb{TMode::Thumb};
+        std::vector<TDecoded> Decoded = std::vector<TDecoded>(4096);
+    };
+    static THandles& Handles()
+    {
+        thread_local THandles handles;
+        return handles;
+    }
+    THandles& m_handles = Handles();
+    TCapstone& m_arm = m_handles.Arm;
+    TCapstone& m_thumb = m_handles.Thumb;
+    struct TLocalDecoded {
+        std::uint32_t Word = 0;
+        bool Known = false;
+        TItem Item;  // its text in this image's arena
+    };
+    // As many slots as words, up to 1024: a small block costs a small table.
+    std::vector<TLocalDecoded> m_localDecoded =
+        std::vector<TLocalDecoded>(std::clamp<std::size_t>(std::bit_ceil(std::size_t(m_size) / 4 + 1), 16, 1024));
 };
 
 }  // namespace
 
 std::string DisassembleImage(std::span<const std::uint8_t> image, bool thumbEntry, std::string_view heading)
 {
+    TImageDisassemblyOptions options;
+    options.ThumbEntry = thumbEntry;
+    options.Heading = heading;
+    return DisassembleImage(image, options);
+}
+
+std::string DisassembleImage(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
+{
+    return DisassembleImageText(image, options).Text;
+}
+
+TImageText DisassembleImageText(std::span<const std::uint8_t> image, const TImageDisassemblyOptions& options)
+{
+    TImageText result;
+    result.NeedsUnpaddedSection = AppendImageDisassembly(result.Text, image, options);
+    return result;
+}
+
+bool AppendImageDisassembly(std::string& out, std::span<const std::uint8_t> image,
+                            const TImageDisassemblyOptions& options)
+{
     if (image.size() > 0xFFFFFFFFu)
         throw std::length_error("image too large to disassemble");
-    return TDisassembler(image, thumbEntry).Run(heading);
+    TDisassembler disassembler(image, options);
+    disassembler.Run(out, options.Heading);
+    return disassembler.NeedsUnpaddedSection();
 }

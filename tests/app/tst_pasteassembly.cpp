@@ -5,6 +5,7 @@
 #include "GuiTestBase.h"
 
 #include "app/MainForm.h"
+#include "disasm/ListingDisassembler.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -28,7 +29,9 @@ private slots:
     void shortcutPastesAndSelectsStyle();
     void menuItemPastes();
     void bareLinesKeepStyle();
+    void severalBlocks();
     void noListingGoesToStandardErrorBox();
+    void tooLongForAListing();
     void availability();
 
 private:
@@ -83,6 +86,11 @@ void TestPasteAssembly::shortcutPastesAndSelectsStyle_data()
                                << "@ Nitro Hax code, 8 bytes";
     QTest::newRow("Nitro Hax Thumb") << "C2000001 00000004\r\n47702001 00000000" << "nCode"
                                      << "@ Nitro Hax (Thumb) code, 4 bytes";
+    QTest::newRow("title, game ID and comments")
+        << "Max HP\nIPKE-4DFFBF91\nC2000000 00000008 // the hook\nE3A00001 E12FFF1E\n" << "nCode" << "@ Max HP";
+    QTest::newRow("cheats.xml codes line")
+        << "<codes>023FF090 012FFF11 E0000000 00000008 E3A00001 E12FFF1E 023FF090 E3520003</codes>" << "mCode"
+        << "@ Animal Crossing code, 8 bytes";
 }
 
 void TestPasteAssembly::shortcutPastesAndSelectsStyle()
@@ -138,6 +146,62 @@ void TestPasteAssembly::bareLinesKeepStyle()
     QTest::keyClick(Input(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(Input()->toPlainText().startsWith(QLatin1String("@ bare code lines, 8 bytes\n")));
     QCOMPARE(CheckedStyle(), QStringLiteral("ttCode"));
+}
+
+void TestPasteAssembly::severalBlocks()
+{
+    Child<QRadioButton>(QStringLiteral("nCode"))->setChecked(true);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Two hacks\n"
+                                                         "E2000000 00000008\n"
+                                                         "E3A00001 E12FFF1E\n"
+                                                         "94000130 FFFB0000\n"
+                                                         "088002A4 012FFF11\n"
+                                                         "E0000000 00000004\n"
+                                                         "E12FFF1E 00000000\n"
+                                                         "088002A4 E3520003\n"
+                                                         "D2000000 00000000\n"));
+    FocusAndWait(Input());
+    QTRY_VERIFY(Action()->isEnabled());
+    QTest::keyClick(Input(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+
+    // Both blocks, each marked; the other lines as comments; the style of
+    // the block that has one.
+    const QStringList lines = Input()->toPlainText().split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("@ Two hacks"));
+    QCOMPARE(lines.filter(QStringLiteral("@ ===== block 1: E-type code, 8 bytes copied to 0x02000000")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("@ ===== block 2: Trainer Toolkit code, 4 bytes")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("@ 94000130 FFFB0000  if Select is held")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("@ D2000000 00000000  end-code")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("  bx    lr")).size(), 2);
+    QCOMPARE(CheckedStyle(), QStringLiteral("ttCode"));
+    QVERIFY(m_boxes.empty());
+}
+
+void TestPasteAssembly::tooLongForAListing()
+{
+    QPlainTextEdit* input = Input();
+    FocusAndWait(input);
+    QTest::keyClicks(input, QStringLiteral("mov r0, r1"));
+    // One character over the limit: a listing with blank lines after it.
+    const QString listing = QStringLiteral("C2000000 00000004\nE12FFF1E 00000000");
+    QGuiApplication::clipboard()->setText(listing + QString(qsizetype(kListingTextLimit) + 1 - listing.size(), u'\n'));
+    QTRY_VERIFY(Action()->isEnabled());
+
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes[0].text, QStringLiteral("The clipboard holds %1 characters, more than the %2 a code listing is "
+                                             "read from.")
+                                  .arg(kListingTextLimit + 1)
+                                  .arg(kListingTextLimit));
+    QCOMPARE(input->toPlainText(), QStringLiteral("mov r0, r1"));
+    QCOMPARE(CheckedStyle(), QStringLiteral("RadioButton1"));
+
+    // At the limit it is read.
+    QGuiApplication::clipboard()->setText(listing + QString(qsizetype(kListingTextLimit) - listing.size(), u'\n'));
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QVERIFY(input->toPlainText().startsWith(QLatin1String("@ Nitro Hax code, 4 bytes\n")));
 }
 
 void TestPasteAssembly::noListingGoesToStandardErrorBox()

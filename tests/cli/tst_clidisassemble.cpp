@@ -18,11 +18,14 @@ namespace {
 const QByteArray kArds = "023FE074 012FFF11\r\nE0000000 0000001C\r\nE3A00001 E59F100C\r\nE2500001 1AFFFFFD\r\n"
                          "E5810000 E12FFF1E\r\n02123456 00000000\r\n023FE074 E3520003";
 const QByteArray kNitro = "c2000000 00000008\ne3a00002 e12fff1e\n";
-const QByteArray kBad = "C2000000 00000008\nE3A00002 E12FFF1E\nnot a line\n";
+const QByteArray kBad = "Title\nC2000000 00000008\nE3A00002 E12FFF1E\n0211C2F4 XXXXXXXX\n";
 
-QByteArray Assembly(const QByteArray& listing)
+// movs r0, #1 / movs r0, #2 / bx lr, as bare code lines.
+const QByteArray kThumbLines = "20022001 00004770\n";
+
+QByteArray Assembly(const QByteArray& listing, bool thumb = false)
 {
-    return QByteArray::fromStdString(DisassembleListing(listing.toStdString()).Assembly);
+    return QByteArray::fromStdString(DisassembleListing(listing.toStdString(), TDisassemblyOptions{thumb}).Assembly);
 }
 
 }  // namespace
@@ -78,6 +81,9 @@ void TestCliDisassemble::printsAssembly_data()
                                            << Assembly(kNitro);
     QTest::newRow("standard input") << QStringList{"--disassemble"} << kArds << Assembly(kArds);
     QTest::newRow("dash") << QStringList{"--disassemble", "-"} << kNitro << Assembly(kNitro);
+    QTest::newRow("bare lines as ARM") << QStringList{"--disassemble"} << kThumbLines << Assembly(kThumbLines);
+    QTest::newRow("bare lines as Thumb") << QStringList{"--disassemble", "--thumb"} << kThumbLines
+                                         << Assembly(kThumbLines, true);
 }
 
 void TestCliDisassemble::printsAssembly()
@@ -92,6 +98,11 @@ void TestCliDisassemble::printsAssembly()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, out);
     QVERIFY(result.out.startsWith("@ "));
+    // --thumb reads the bare lines in the other state.
+    if (arguments.contains(QLatin1String("--thumb")))
+        QVERIFY(result.out.contains("\n.thumb\n  movs  r0, #1\n  movs  r0, #2\n  bx    lr\n"));
+    else
+        QVERIFY(!result.out.contains(".thumb"));
 }
 
 void TestCliDisassemble::compilesBackToTheSameListing_data()
@@ -125,13 +136,12 @@ void TestCliDisassemble::badListings_data()
 
     QTest::newRow("bad line in a file")
         << QStringList{"--disassemble", "bad.txt"} << QByteArray()
-        << QByteArray("bad.txt:3: not a code line (two groups of eight hexadecimal digits)\n") << 1;
+        << QByteArray("bad.txt:4: not a code line: XXXXXXXX is a placeholder to fill in first\n") << 1;
     QTest::newRow("size larger than the data on standard input")
         << QStringList{"--disassemble"} << QByteArray("\nC2000000 00000010\nE3A00002 E12FFF1E\n")
         << QByteArray("standard input:2: the size 00000010 is larger than the 8 bytes of the code lines\n") << 1;
     QTest::newRow("assembly is no listing") << QStringList{"--disassemble", "-"} << QByteArray("mov r0, #1\n")
-                                            << QByteArray("standard input:1: not a code line (two groups of eight "
-                                                          "hexadecimal digits)\n")
+                                            << QByteArray("standard input:1: no code lines\n")
                                             << 1;
     QTest::newRow("missing file") << QStringList{"--disassemble", "nope.txt"} << QByteArray()
                                   << QByteArray("vendrel-cli: cannot read \"nope.txt\"") << 2;
@@ -161,15 +171,16 @@ void TestCliDisassemble::severalFiles()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, "==> ards.txt <==\n" + Assembly(kArds) + "\n==> bad.txt <==\n\n==> standard input <==\n"
                              + Assembly(kNitro) + "\n==> nitro.txt <==\n" + Assembly(kNitro));
-    QCOMPARE(result.err, QByteArray("bad.txt:3: not a code line (two groups of eight hexadecimal digits)\n"));
+    QCOMPARE(result.err, QByteArray("bad.txt:4: not a code line: XXXXXXXX is a placeholder to fill in first\n"));
 }
 
 void TestCliDisassemble::helpNamesTheOption()
 {
     const TCliResult result = Run({QStringLiteral("--help")});
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(result.out.contains("vendrel-cli --disassemble [FILE...]"));
+    QVERIFY(result.out.contains("vendrel-cli --disassemble [--thumb] [FILE...]"));
     QVERIFY(result.out.contains("  --disassemble  "));
+    QVERIFY(result.out.contains("  --thumb  "));
 }
 
 QTEST_GUILESS_MAIN(TestCliDisassemble)

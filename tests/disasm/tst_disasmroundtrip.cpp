@@ -244,6 +244,10 @@ private slots:
     void thumbEntryCodes_data();
     void thumbEntryCodes();
     void bareLines();
+    void thumbEntryHeaderKept_data();
+    void thumbEntryHeaderKept();
+    void mixedCodes_data();
+    void mixedCodes();
 
 private:
     void CheckRoundTrip(const QString& listing, TCodeStyle style);
@@ -319,8 +323,9 @@ void TestDisasmRoundTrip::randomImages()
     QRandomGenerator random(quint32(seed * 7919));
     const QString listing = Listing(RandomImage(random, size), style);
     CheckRoundTrip(listing, style);
-    // The rules were put to the test: most words went out as instructions.
-    if (size % 4 == 0 && size >= 64)
+    // The rules were put to the test: most words went out as instructions,
+    // whatever the size.
+    if (size >= 64)
         QVERIFY2(InstructionLines(Disassemble(listing)) > size / 4 / 2, qPrintable(Disassemble(listing)));
 }
 
@@ -350,12 +355,12 @@ void TestDisasmRoundTrip::thumbEntryCodes()
     if (image.size() >= 64)
         QVERIFY2(InstructionLines(assembly) > image.size() / 2 / 2, qPrintable(assembly));
     QStringList messages;
-    const QString again = Compile(m_pipeline, m_state, assembly, csNitroHax, &messages);
+    const QString listingAgain = Compile(m_pipeline, m_state, assembly, csNitroHax, &messages);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
-    const TListingReadResult read = ReadCodeListing(again.toStdString());
-    QVERIFY(read.Code);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.Code->Image.data()), qsizetype(read.Code->Image.size())),
-             image);
+    const TListingReadResult read = ReadCodeListing(listingAgain.toStdString());
+    QVERIFY(read.Listing && read.Listing->Blocks.size() == 1);
+    const std::vector<std::uint8_t>& again = read.Listing->Blocks.front().Image;
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(again.data()), qsizetype(again.size())), image);
 }
 
 void TestDisasmRoundTrip::bareLines()
@@ -365,6 +370,122 @@ void TestDisasmRoundTrip::bareLines()
     const QString bare = listing.section(QStringLiteral("\r\n"), 2, 3);
     const QString again = Compile(m_pipeline, m_state, Disassemble(bare), csArdsStandard);
     QCOMPARE(again, listing);
+}
+
+void TestDisasmRoundTrip::thumbEntryHeaderKept_data()
+{
+    QTest::addColumn<QByteArray>("image");
+
+    // Codes that start in Thumb state on a halfword no instruction is read
+    // from: a Thumb-2 prefix, a hint, an undefined one; and random ones.
+    QTest::newRow("Thumb-2 prefix, 2 bytes") << QByteArray::fromHex("d0f8");
+    QTest::newRow("Thumb-2 prefix, then code") << QByteArray::fromHex("d0f8" "0120" "7047");
+    QTest::newRow("hint, then code") << QByteArray::fromHex("00bf" "0120" "7047" "c046");
+    QTest::newRow("undefined, then a literal load") << QByteArray::fromHex("00de" "0148" "7047" "0000" "78563412");
+    QTest::newRow("odd size") << QByteArray::fromHex("0120" "7047" "05");
+    QTest::newRow("odd size, on data") << QByteArray::fromHex("00de" "0120" "7047" "0506" "07");
+    QRandomGenerator random(777);
+    for (const int size : {6, 10, 64, 1022, 1023}) {
+        std::vector<std::uint8_t> bytes = RandomImage(random, size, true);
+        bytes[0] = 0x00;
+        bytes[1] = 0xDE;
+        QTest::addRow("random, %d bytes", size)
+            << QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+}
+
+void TestDisasmRoundTrip::thumbEntryHeaderKept()
+{
+    QFETCH(QByteArray, image);
+
+    // The header comes from the compile's checks, which read the state the
+    // code starts in; the suite's own pipeline runs without them.
+    TPlainWindowState state;
+    TCompilePipeline checking(state);
+    QString listing = ListingOf(image, csNitroHax);
+    listing.replace(0, 8, QStringLiteral("C2000001"));
+    const QString assembly = Disassemble(listing);
+    const QString again = Compile(checking, state, assembly, csNitroHax);
+    QVERIFY2(again == listing, qPrintable(assembly + QLatin1String("\n--- gave ---\n") + again));
+}
+
+void TestDisasmRoundTrip::mixedCodes_data()
+{
+    QTest::addColumn<QString>("code");
+
+    // An E-type block at 0x02000000 that two write codes hook into: a bl to
+    // its ARM part at 0x02000004 and a blx to its Thumb part at 0x02000020.
+    // It calls out of the block from both states and loads literals in both.
+    QTest::newRow("hooks into an E-type block")
+        << "Infinite HP (R+L) [hook]\n"
+           "ABCE-12345678\n"
+           "94000130 FCFF0000   // R+L\n"
+           "0203A1BC EBFF1790\n"
+           "0203A1C0 FAFF1796\n"
+           "E2000000 00000034\n"
+           "0000270F E92D4007\n"
+           "E59F000C E51F1014\n"
+           "E5801000 EB00E869\n"
+           "E8BD8007 0211C2F4\n"
+           "4C03B510 80202005\n"
+           "FFEAF00F 0000BD10\n"
+           "0211C2F8 00000000\n"
+           "D2000000 00000000\n";
+    QTest::newRow("engine-run block after a button line, Nitro Hax Thumb block, E-type block")
+        << "::Three blocks\n"
+           "94000130 FFFB0000\n"
+           "023FE074 012FFF11\n"
+           "E0000000 00000010\n"
+           "E59F0004 E3A01063\n"
+           "E5801000 E12FFF1E\n"
+           "023FE074 E3520003\n"
+           "D0000000 00000000\n"
+           "C2000001 0000000C\n"
+           "49012005 47706008\n"
+           "02100000 00000000\n"
+           "E2100000 00000008 ; a call out\n"
+           "EB000010 E12FFF1E\n"
+           "D2000000 00000000\n";
+    QTest::newRow("byte-order mark, CR line ends, 0x prefixes, 16 digits, comments")
+        << QString::fromUtf8("\xEF\xBB\xBFMoon Jump (hold B)\rIPKE-4DFFBF91\r0x94000130 0xFFFD0000 ; B\r"
+                             "023FF090012FFF11\rE000000000000010 // code\r0xE59F0004 0xE3A01001\r"
+                             "E5C01000 E12FFF1E @ bx lr\r023FF090 E3520003\rD2000000 00000000\r");
+    QTest::newRow("Nitro Hax block with a comment on each line, tabs, lower case")
+        << "[Speed]\n\tc2000000\t00000014\t// hook\n\te59f0008\te3a01002\t; two\n\te5801000\te12fff1e\n"
+           "\t02100000\t00000000\n";
+    // 14 bytes: ARM, then Thumb, then a halfword the code never reaches.
+    QTest::newRow("E-type block of an odd size, on one line")
+        << "<codes>52000000 00000001 E2000100 0000000E E28F0001 E12FFF10 47702001 00002002 D2000000 "
+           "00000000</codes>\n";
+}
+
+void TestDisasmRoundTrip::mixedCodes()
+{
+    QFETCH(QString, code);
+
+    const TListingReadResult read = ReadCodeListing(code.toStdString());
+    QVERIFY2(read.Listing, read.Error.Message.c_str());
+    QByteArray blocks;
+    for (const TListingBlock& block : read.Listing->Blocks)
+        blocks.append(reinterpret_cast<const char*>(block.Image.data()), qsizetype(block.Image.size()));
+
+    // The whole text compiles to the bytes of its blocks, one after the other.
+    const QString assembly = Disassemble(code);
+    QStringList messages;
+    const QString listing = Compile(m_pipeline, m_state, assembly, csNitroHax, &messages);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n') + u'\n' + assembly));
+    QCOMPARE(listing, ListingOf(blocks, csNitroHax));
+    // Each block is marked, and every other line is there as a comment.
+    for (int block = 1; block <= int(read.Listing->Blocks.size()); ++block)
+        QVERIFY2(assembly.contains(QStringLiteral("@ ===== block %1: ").arg(block)), qPrintable(assembly));
+    for (const TListingItem& item : read.Listing->Items) {
+        if (item.IsCode && item.Block < 0) {
+            const QString line = QStringLiteral("@ %1 %2  ").arg(item.Left, 8, 16, QLatin1Char('0')).arg(item.Right, 8, 16, QLatin1Char('0')).toUpper();
+            QVERIFY2(assembly.contains(line), qPrintable(line + QLatin1String(" missing in\n") + assembly));
+        } else if (!item.IsCode && !item.Text.empty()) {
+            QVERIFY2(assembly.contains(QStringLiteral("@ %1\n").arg(QString::fromStdString(item.Text))), item.Text.c_str());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDisasmRoundTrip)
