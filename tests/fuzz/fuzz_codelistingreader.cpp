@@ -2,6 +2,7 @@
 // never a crash, and an image that lists back into a readable listing.
 
 #include "disasm/CodeListingReader.h"
+#include "disasm/ListingDisassembler.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +12,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const TListingReadResult read = ReadCodeListing(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (read.Code.has_value() == !read.Error.Message.empty())
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const TListingReadResult read = ReadCodeListing(text);
+    if (read.Listing.has_value() == !read.Error.Message.empty())
         std::abort();
-    if (!read.Code)
-        return 0;
-    (void)ListingKindName(*read.Code);
+    if (read.Listing) {
+        for (const TListingBlock& block : read.Listing->Blocks)
+            (void)ListingKindName(block);
+    }
+    // The whole way to assembly: text or an error naming a line, never both.
+    const TDisassembly disassembly = DisassembleListing(text);
+    if (disassembly.Ok == !disassembly.Error.Message.empty() || disassembly.Error.Line < 1)
+        std::abort();
     return 0;
 }
