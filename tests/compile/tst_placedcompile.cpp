@@ -1,0 +1,222 @@
+// Codes placed at a game address, through the whole compile: assembled for
+// their CPU, linked at the address by the embedded linker, listed as an E
+// code with the hook's write, whatever style is selected.
+
+#include "CompileFixture.h"
+
+#include "placement/Placement.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TCodeStyle)
+
+namespace {
+
+// The command line's settings, written as a settings line ("at 0x02300000 cpu arm7").
+TPlacementSettings Overrides(const QString& settings)
+{
+    if (settings.isEmpty())
+        return {};
+    const TSourceSettings read = ReadPlacementSettings("@ vendrel: " + settings.toStdString());
+    return read.Settings;
+}
+
+QString Lines(const QStringList& lines)
+{
+    return lines.join(QLatin1String("\r\n"));
+}
+
+const QString kPlacedArm9 = QStringLiteral(
+    "Placed at 0x02300000 on the ARM9: an E code; the code styles do not apply to it.");
+
+}  // namespace
+
+class TestPlacedCompile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsThePlacedCode_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("overrides");
+        QTest::addColumn<QString>("firstError");
+        QTest::addColumn<QString>("listing");
+
+        QTest::newRow("ARM routine") << "@ vendrel: at 0x02300000\nmov r0, #1\nbx lr" << "" << kPlacedArm9
+                                     << Lines({"E2300000 00000008", "E3A00001 E12FFF1E"});
+        QTest::newRow("Thumb routine: the size counts bytes, the line is completed")
+            << "@ vendrel: at 0x02300000\n.thumb\nmovs r0, #1\nbx lr" << "" << kPlacedArm9
+            << Lines({"E2300000 00000004", "47702001 00000000"});
+        QTest::newRow("a call to a game address")
+            << "@ vendrel: at 0x02300000\npush {lr}\nbl 0x0203A1BC\npop {pc}" << "" << kPlacedArm9
+            << Lines({"E2300000 0000000C", "E52DE004 EBF4E86C", "E49DF004 00000000"});
+        QTest::newRow("ldr = and .word of a label hold its address")
+            << "@ vendrel: at 0x02300000\nldr r0, =value\nldr r1, [r0]\nbx lr\nvalue: .word value" << "" << kPlacedArm9
+            << Lines({"E2300000 00000014", "E59F0008 E5901000", "E12FFF1E 0230000C", "0230000C 00000000"});
+        QTest::newRow("defsym from the command line, placed there too")
+            << "bl game_update\nbx lr" << "at 0x02300000 defsym game_update=0x0203A1C0" << kPlacedArm9
+            << Lines({"E2300000 00000008", "EBF4E86E E12FFF1E"});
+        QTest::newRow("defsym in the file")
+            << "@ vendrel: at 0x02300000 defsym game_update=0x0203A1C0\nbl game_update\nbx lr" << "" << kPlacedArm9
+            << Lines({"E2300000 00000008", "EBF4E86E E12FFF1E"});
+        QTest::newRow("command line address over the file's")
+            << "@ vendrel: at 0x02000000\nmov r0, #1\nbx lr" << "at 0x02300000" << kPlacedArm9
+            << Lines({"E2300000 00000008", "E3A00001 E12FFF1E"});
+        QTest::newRow("hook from an ARM site to an ARM routine: bl")
+            << "@ vendrel: at 0x02300000 hook 0x0203A1BC\n@ vendrel: replaces ldr r0, [r4, #8]\nldr r0, [r4, #8]\nbx lr"
+            << ""
+            << "Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x0203A1BC (ldr r0, [r4, #8], "
+               "which the code must run itself): an E code and the hook's write; the code styles do not apply to it."
+            << Lines({"E2300000 00000008", "E5940008 E12FFF1E", "0203A1BC EB0B178F"});
+        QTest::newRow("hook from an ARM site to a Thumb routine: blx")
+            << "@ vendrel: at 0x02300000 hook 0x0203A1BC\n.thumb\nmovs r0, #1\nbx lr" << ""
+            << "Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x0203A1BC: an E code and the "
+               "hook's write; the code styles do not apply to it."
+            << Lines({"E2300000 00000004", "47702001 00000000", "0203A1BC FA0B178F"});
+        QTest::newRow("hook from a word-aligned Thumb site: one 32-bit write")
+            << "@ vendrel: at 0x02300000 thumb-hook 0x0203A1BC\n.thumb\nmovs r0, #1\nbx lr" << ""
+            << "Placed at 0x02300000 on the ARM9, called from the Thumb instruction at 0x0203A1BC: an E code and the "
+               "hook's write; the code styles do not apply to it."
+            << Lines({"E2300000 00000004", "47702001 00000000", "0203A1BC FF20F2C5"});
+        QTest::newRow("hook from a halfword Thumb site: two 16-bit writes")
+            << ".thumb\nmovs r0, #1\nbx lr" << "at 0x02300000 thumb-hook 0x0203A1BE"
+            << "Placed at 0x02300000 on the ARM9, called from the Thumb instruction at 0x0203A1BE: an E code and the "
+               "hook's write; the code styles do not apply to it."
+            << Lines({"E2300000 00000004", "47702001 00000000", "1203A1BE 0000F2C5", "1203A1C0 0000FF1F"});
+        QTest::newRow("hook from a Thumb site to an ARM routine: the blx pair")
+            << "@ vendrel: at 0x02300000 thumb-hook 0x0203A1BE\nmov r0, #1\nbx lr" << ""
+            << "Placed at 0x02300000 on the ARM9, called from the Thumb instruction at 0x0203A1BE: an E code and the "
+               "hook's write; the code styles do not apply to it."
+            << Lines({"E2300000 00000008", "E3A00001 E12FFF1E", "1203A1BE 0000F2C5", "1203A1C0 0000EF20"});
+        QTest::newRow("ARM7 routine hooked from ARM")
+            << "@ vendrel: at 0x037F8000 cpu arm7 hook 0x037F9000\nmov r0, #1\nbx lr" << ""
+            << "Placed at 0x037F8000 on the ARM7, called from the ARM instruction at 0x037F9000: an E code and the "
+               "hook's write; the code styles do not apply to it."
+            << Lines({"E37F8000 00000008", "E3A00001 E12FFF1E", "037F9000 EBFFFBFE"});
+    }
+    void listsThePlacedCode()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, overrides);
+        QFETCH(QString, firstError);
+        QFETCH(QString, listing);
+
+        // The same listing under every style.
+        for (const TCodeStyle style : {csArdsStandard, csNitroHax}) {
+            TPlainWindowState state;
+            state.SetSourceText(source);
+            state.SetSelectedCodeStyle(style);
+            TCompilePipeline pipeline(state);
+            pipeline.SetPlacementOverrides(Overrides(overrides));
+            QVERIFY(RunCompile(pipeline, state).ended);
+            QCOMPARE(state.Errors().Lines().value(0), firstError);
+            QCOMPARE(state.OutputText(), listing);
+            QVERIFY(state.Messages().isEmpty());
+            QCOMPARE(pipeline.ListingInStyle(csTrainerToolkit), std::optional<QString>(listing));
+            QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+        }
+    }
+
+    void refusesWhatCannotBePlaced_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("overrides");
+        QTest::addColumn<QStringList>("errors");
+
+        QTest::newRow("undefined symbol, on its line")
+            << "@ vendrel: at 0x02300000\nmov r0, #1\nbl nothere\nbx lr" << ""
+            << QStringList{kPlacedArm9, "src.s:9: Error: undefined reference to `nothere'"};
+        QTest::newRow("undefined symbol in a literal")
+            << "ldr r0, =missing\nbx lr" << "at 0x02300000"
+            << QStringList{kPlacedArm9, "src.s:7: Error: undefined reference to `missing'"};
+        QTest::newRow("ARM hook out of reach")
+            << "mov r0, #1\nbx lr" << "at 0x02300000 hook 0x06000000"
+            << QStringList{"Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x06000000: an E "
+                           "code and the hook's write; the code styles do not apply to it.",
+                           "src.s: Error: the hook at 0x06000000 cannot reach the code at 0x02300000: an ARM call "
+                           "reaches 32 MiB from its site"};
+        QTest::newRow("Thumb hook out of reach")
+            << ".thumb\nbx lr" << "at 0x02000000 thumb-hook 0x02500000"
+            << QStringList{"Placed at 0x02000000 on the ARM9, called from the Thumb instruction at 0x02500000: an E "
+                           "code and the hook's write; the code styles do not apply to it.",
+                           "src.s: Error: the hook at 0x02500000 cannot reach the code at 0x02000000: a Thumb call "
+                           "reaches 4 MiB from its site"};
+        QTest::newRow("blx hook on the ARM7")
+            << ".thumb\nbx lr" << "at 0x037F8000 cpu arm7 hook 0x037F9000"
+            << QStringList{"Placed at 0x037F8000 on the ARM7, called from the ARM instruction at 0x037F9000: an E "
+                           "code and the hook's write; the code styles do not apply to it.",
+                           "src.s: Error: the hook at 0x037F9000 is ARM code and the code at 0x037F8000 starts in "
+                           "Thumb state: that takes a blx, which the ARM7 does not have"};
+        QTest::newRow("a wrong setting, on its line")
+            << "@ A routine\n@ vendrel: at 0x02300000 cpu arm11\nbx lr" << ""
+            << QStringList{"src.s:8: Error: unknown CPU `arm11' (arm9 or arm7)"};
+        QTest::newRow("a hook without an address") << "bx lr" << "hook 0x0203A1BC"
+                                                    << QStringList{"src.s: Error: a hook needs a placement: at ADDRESS"};
+    }
+    void refusesWhatCannotBePlaced()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, overrides);
+        QFETCH(QStringList, errors);
+
+        TPlainWindowState state;
+        state.SetSourceText(source);
+        TCompilePipeline pipeline(state);
+        pipeline.SetPlacementOverrides(Overrides(overrides));
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QCOMPARE(state.Errors().Lines(), errors);
+        QCOMPARE(state.OutputText(), QString());
+        QVERIFY(state.Messages().isEmpty());
+        QCOMPARE(pipeline.ListingInStyle(csArdsStandard), std::nullopt);
+        QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+    }
+
+    // The assembler works for the placement's CPU: the ARM7 has no blx, the
+    // ARM9 no ARMv6 instruction.
+    void assemblesForTheCpu_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blx on the ARM7") << "@ vendrel: at 0x037F8000 cpu arm7\nblx r0\nbx lr"
+                                         << "src.s:8: Error: selected processor does not support `blx r0' in ARM mode";
+        QTest::newRow("ARMv6 on the ARM9") << "@ vendrel: at 0x02300000\nrev r0, r1\nbx lr"
+                                           << "src.s:8: Error: selected processor does not support `rev r0,r1' in ARM mode";
+    }
+    void assemblesForTheCpu()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, error);
+        TPlainWindowState state;
+        state.SetSourceText(source);
+        TCompilePipeline pipeline(state);
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QVERIFY2(state.Errors().Lines().contains(error), qPrintable(state.Errors().Lines().join(u'\n')));
+        QCOMPARE(state.OutputText(), QString());
+    }
+
+    // ARMv5TE on the ARM9 assembles as it is.
+    void armv5teOnTheArm9()
+    {
+        TPlainWindowState state;
+        state.SetSourceText(QStringLiteral("@ vendrel: at 0x02300000\nclz r0, r1\nqadd r0, r0, r1\nblx r2\nbx lr"));
+        TCompilePipeline pipeline(state);
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QCOMPARE(state.OutputText(), Lines({"E2300000 00000010", "E16F0F11 E1010050", "E12FFF32 E12FFF1E"}));
+    }
+
+    // A code that is not placed compiles as it always has, symbols aside.
+    void unplacedCodeWithASymbol()
+    {
+        TPlainWindowState state;
+        state.SetSourceText(QStringLiteral("mov r0, #game\nbx lr"));
+        TCompilePipeline pipeline(state);
+        pipeline.SetPlacementOverrides(Overrides(QStringLiteral("defsym game=4")));
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QCOMPARE(state.Errors().Lines(), QStringList());
+        QCOMPARE(state.OutputText(), Lines({"023FE074 012FFF11", "E0000000 00000008", "E3A00004 E12FFF1E",
+                                            "023FE074 E3520003"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlacedCompile)
+#include "tst_placedcompile.moc"
