@@ -208,8 +208,12 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
                           kToolStartDirectory, options);
     };
+    TCodeTarget target;
+    target.Placed = m_codePlacement.Placed;
+    target.Arm9 = m_codePlacement.Placed && m_codePlacement.Cpu == TCpu::Arm9;
+    target.Hooked = m_codePlacement.Placed && m_codePlacement.Hook.has_value();
     return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
-                         m_imageSizeLimit);
+                         m_imageSizeLimit, target);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()
@@ -501,9 +505,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
 
         // The code checks read s.o before it goes; their lines join Errors with the listing.
-        const TCodeCheckResult checked = m_codeChecksEnabled && objcopyExit == 0 && !m_codePlacement.Placed
-                                             ? CheckObject(m_window.SelectedCodeStyle())
-                                             : TCodeCheckResult();
+        const TCodeCheckResult checked =
+            m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
         const TInstructionSet entryState = m_codePlacement.Placed && objcopyExit == 0
                                                ? EntryStateOf(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)))
                                                : TInstructionSet::Arm;

@@ -204,6 +204,77 @@ private slots:
         QCOMPARE(state.OutputText(), Lines({"E2300000 00000010", "E16F0F11 E1010050", "E12FFF32 E12FFF1E"}));
     }
 
+    // The checks fit the placement: its CPU, no engine around it, and a hooked
+    // routine's way back to the game. Each finding follows the placement line.
+    void checksFitThePlacement_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("findings");
+
+        QTest::newRow("ARMv5TE on the ARM9, a call to a game address: no finding")
+            << "@ vendrel: at 0x02300000\npush {r4, lr}\nclz r0, r1\nldrd r2, r3, [r0]\nqadd r0, r0, r1\n"
+               "blx r2\nbl 0x0203A1BC\npop {r4, pc}"
+            << QStringList();
+        QTest::newRow("Thumb entry and r4-r9 are the engine's rules, not a placed code's")
+            << "@ vendrel: at 0x02300000\n.thumb\nmovs r4, #1\nbx lr" << QStringList();
+        QTest::newRow("an ARMv6 word on the ARM9")
+            << "@ vendrel: at 0x02300000\n.inst 0xe6bf0f31\nbx lr"
+            << QStringList{"src.s:8: warning: not an ARM9 (ARMv5TE) instruction: the ARM946E-S does not have "
+                           "`rev r0, r1' (ARMv6 or later, or Thumb-2)"};
+        QTest::newRow("Thumb-2 on the ARM9 after .arch")
+            << "@ vendrel: at 0x02300000\n.arch armv7-a\n.syntax unified\n.thumb\nmovw r0, #0x1234\nbx lr"
+            << QStringList{"src.s:11: warning: not an ARM9 (ARMv5TE) instruction: the ARM946E-S does not have "
+                           "`movw r0, #0x1234' (ARMv6 or later, or Thumb-2)"};
+        QTest::newRow("CP15 on the ARM7")
+            << "@ vendrel: at 0x037F8000 cpu arm7\nmcr p15, 0, r0, c7, c5, 0\nbx lr"
+            << QStringList{"src.s:8: warning: `mcr p15, #0, r0, c7, c5, #0' reaches coprocessor 15, which only "
+                           "the ARM9 has: on the ARM7 it is an undefined instruction"};
+        QTest::newRow("CP15 on the ARM9 is its own")
+            << "@ vendrel: at 0x02300000\nmcr p15, 0, r0, c7, c5, 0\nbx lr" << QStringList();
+        QTest::newRow("a hooked routine whose call overwrote lr")
+            << "@ vendrel: at 0x02300000 hook 0x0203A1BC\nbl 0x02001000\nbx lr"
+            << QStringList{"src.s:9: warning: the routine returns through lr, which a call before overwrote: it "
+                           "does not return to its caller in the game; push {lr} first and return with pop {pc}"};
+        QTest::newRow("a hooked routine that pops pc it never pushed")
+            << "@ vendrel: at 0x02300000 hook 0x0203A1BC\nmov r0, #1\npop {r4, pc}"
+            << QStringList{"src.s:9: warning: pc is popped, but lr was never pushed: the routine does not return "
+                           "to its caller in the game; push {..., lr} at its start"};
+        QTest::newRow("a hooked routine that saves lr around its call, one register at a time")
+            << "@ vendrel: at 0x02300000 hook 0x0203A1BC\npush {lr}\nbl 0x02001000\npop {lr}\nbx lr" << QStringList();
+        QTest::newRow("a Thumb hooked routine with push and pop")
+            << "@ vendrel: at 0x02300000 thumb-hook 0x0203A1BE\n.thumb\npush {r4, lr}\nbl 0x02001000\npop {r4, pc}"
+            << QStringList();
+        QTest::newRow("a placed code that runs on past its end")
+            << "@ vendrel: at 0x02300000\nmov r0, #1"
+            << QStringList{"src.s:8: warning: the code does not end in a return: after this instruction it runs on "
+                           "into whatever follows it; end it with bx lr, or pop {..., pc} after a push {..., lr}"};
+    }
+    void checksFitThePlacement()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, findings);
+        TPlainWindowState state;
+        state.SetSourceText(source);
+        state.SetSelectedCodeStyle(csNitroHax);
+        TCompilePipeline pipeline(state);
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QVERIFY(state.Errors().Lines().value(0).startsWith(QLatin1String("Placed at ")));
+        QCOMPARE(state.Errors().Lines().mid(1), findings);
+        QVERIFY(state.OutputText().startsWith(QLatin1Char('E')));
+    }
+
+    // The engines run codes on the ARM7, which has no CP15.
+    void cp15InAnEngineCode()
+    {
+        TPlainWindowState state;
+        state.SetSourceText(QStringLiteral("mrc p15, 0, r0, c1, c0, 0\nbx lr"));
+        TCompilePipeline pipeline(state);
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QCOMPARE(state.Errors().Lines(),
+                 QStringList{"src.s:7: warning: `mrc p15, #0, r0, c1, c0, #0' reaches coprocessor 15, which only the "
+                             "ARM9 has: on the ARM7 it is an undefined instruction"});
+    }
+
     // A code that is not placed compiles as it always has, symbols aside.
     void unplacedCodeWithASymbol()
     {
