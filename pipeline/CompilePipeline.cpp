@@ -482,21 +482,32 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile))
             throw TStepFailure("the assembler made no object");
 
-        if (m_codePlacement.Placed && !LinkPlacedCode())
-            return;
-
-        const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"),
-                                    QString::fromLatin1(m_codePlacement.Placed ? kLinkedFile : kObjectFile),
-                                    QString::fromLatin1(kImageFile)};
-        TRunOptions options;
-        options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
-        options.OutputLines = &m_window.ErrorLines();
-        options.StopRequested = &m_stopRequested;
-        m_objcopyRunning = true;
-        const quint32 objcopyExit =
-            RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
-                       kToolStartDirectory, options);
-        m_objcopyRunning = false;
+        // A placed code's image is read from the linked file here, as objcopy
+        // would write it; an engine's code is the assembler's object, through objcopy.
+        quint32 objcopyExit = 0;
+        if (m_codePlacement.Placed) {
+            if (!LinkPlacedCode())
+                return;
+            const std::optional<QByteArray> linked =
+                LinkedImage(QDir(work.Path()).filePath(QString::fromLatin1(kLinkedFile)), m_imageSizeLimit);
+            if (!linked) {
+                message = QStringLiteral("The linked code cannot be read, or it is more than the limit of %1 bytes")
+                              .arg(m_imageSizeLimit);
+                throw TStepFailure("no linked image");
+            }
+            WriteWorkFile(work, kImageFile, *linked);
+        } else {
+            const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
+                                        QString::fromLatin1(kImageFile)};
+            TRunOptions options;
+            options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
+            options.OutputLines = &m_window.ErrorLines();
+            options.StopRequested = &m_stopRequested;
+            m_objcopyRunning = true;
+            objcopyExit = RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
+                                     kToolStartDirectory, options);
+            m_objcopyRunning = false;
+        }
         if (m_stopRequested) {
             m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
             RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
@@ -556,7 +567,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
     } catch (const std::exception&) {
         RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
         image.reset();
-        message = kFailureMessage;
+        // A reason told above stays; any other failure is not told.
+        if (message.isEmpty())
+            message = kFailureMessage;
     }
 
     RemoveWorkFiles({kImageFile});

@@ -8,7 +8,14 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <span>
+#include <vector>
 
 QStringList PlacedAssemblerOptions(const TPlacement& placement)
 {
@@ -119,4 +126,65 @@ TInstructionSet EntryStateOf(const QString& objectPath)
         if (region.Start == 0 && region.End > 0)
             return region.Kind == TCodeRegion::rkThumb ? TInstructionSet::Thumb : TInstructionSet::Arm;
     return TInstructionSet::Arm;
+}
+
+std::optional<QByteArray> LinkedImage(const QString& elfPath, qint64 maxSize)
+{
+    if (elf_version(EV_CURRENT) == EV_NONE)
+        return std::nullopt;
+    const int fd = ::open(QFile::encodeName(elfPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
+    std::optional<QByteArray> image;
+    std::size_t stringSection = 0;
+    if (elf != nullptr && elf_kind(elf) == ELF_K_ELF && elf_getshdrstrndx(elf, &stringSection) == 0) {
+        struct TLoaded {
+            GElf_Addr Address = 0;
+            Elf_Scn* Section = nullptr;
+            GElf_Xword Size = 0;
+        };
+        std::vector<TLoaded> loaded;
+        for (Elf_Scn* section = elf_nextscn(elf, nullptr); section != nullptr; section = elf_nextscn(elf, section)) {
+            GElf_Shdr header;
+            if (gelf_getshdr(section, &header) == nullptr)
+                continue;
+            // objcopy -O binary writes the allocated sections that hold bytes.
+            if ((header.sh_flags & SHF_ALLOC) == 0 || header.sh_type == SHT_NOBITS || header.sh_size == 0)
+                continue;
+            loaded.push_back({header.sh_addr, section, header.sh_size});
+        }
+        bool whole = true;
+        QByteArray bytes;
+        if (!loaded.empty()) {
+            const auto [lowest, highest] = std::minmax_element(loaded.begin(), loaded.end(), [](const TLoaded& a, const TLoaded& b) {
+                return a.Address < b.Address;
+            });
+            GElf_Addr end = 0;
+            for (const TLoaded& section : loaded)
+                end = std::max<GElf_Addr>(end, section.Address + section.Size);
+            Q_UNUSED(highest);
+            const GElf_Addr length = end - lowest->Address;
+            if (static_cast<qint64>(length) > maxSize || length > 0x7FFFFFFFu) {
+                whole = false;
+            } else {
+                bytes = QByteArray(static_cast<qsizetype>(length), '\0');
+                for (const TLoaded& section : loaded) {
+                    Elf_Data* data = elf_getdata(section.Section, nullptr);
+                    if (data == nullptr || data->d_buf == nullptr || data->d_size != section.Size) {
+                        whole = false;
+                        break;
+                    }
+                    std::copy_n(static_cast<const char*>(data->d_buf), data->d_size,
+                                bytes.data() + (section.Address - lowest->Address));
+                }
+            }
+        }
+        if (whole)
+            image = std::move(bytes);
+    }
+    if (elf != nullptr)
+        elf_end(elf);
+    ::close(fd);
+    return image;
 }

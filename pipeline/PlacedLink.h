@@ -6,7 +6,9 @@
 // heads Errors, and the listing with the hook's call.
 //
 //   src.s ─ as -mcpu=... -g --defsym ... ─▶ s.o ─ ld -T link.ld ─▶ s.elf
-//         ─ objcopy -O binary ─▶ s.bin ─ BuildPlacedListing ─▶ Output
+//         ─ LinkedImage ─▶ s.bin ─ BuildPlacedListing ─▶ Output
+// The image is read from the linked file here rather than by objcopy: the
+// same bytes, one process fewer, and the linker already costs one more.
 
 #include "placement/Placement.h"
 
@@ -46,6 +48,12 @@ QString SettingErrorLine(int userLine, const std::string& text);
 // nothing, with `error` set, when the hook cannot call the code.
 std::optional<QString> PlacedListing(const QByteArray& image, const TPlacement& placement,
                                      TInstructionSet entryState, QString& error);
+
+// What objcopy -O binary makes of the linked file `elfPath`: the bytes of its
+// loaded sections from the lowest address to the end of the highest, gaps
+// filled with zeros. Nothing when the file cannot be read or the image would
+// be longer than `maxSize` bytes.
+std::optional<QByteArray> LinkedImage(const QString& elfPath, qint64 maxSize);
 
 // The state the code in `objectPath` starts in (its first mapping symbol).
 TInstructionSet EntryStateOf(const QString& objectPath);

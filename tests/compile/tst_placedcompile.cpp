@@ -4,7 +4,14 @@
 
 #include "CompileFixture.h"
 
+#include "listing/PlacedListing.h"
+#include "pipeline/PlacedLink.h"
+#include "pipeline/SourceWrapper.h"
 #include "placement/Placement.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -273,6 +280,55 @@ private slots:
         QCOMPARE(state.Errors().Lines(),
                  QStringList{"src.s:7: warning: `mrc p15, #0, r0, c1, c0, #0' reaches coprocessor 15, which only the "
                              "ARM9 has: on the ARM7 it is an undefined instruction"});
+    }
+
+    // The image is read from the linked file as objcopy -O binary writes it:
+    // checked against the installed tools run by hand on the same source.
+    void imageIsWhatObjcopyMakes_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("code and a literal") << "ldr r0, =0x023FE074\nmov r1, #1\nstr r1, [r0]\nbx lr";
+        QTest::newRow("data and zeroed data") << "ldr r0, =value\nbx lr\n.data\nvalue: .word 5\n.bss\nspace: .space 12";
+        QTest::newRow("read-only data, aligned") << "ldr r0, =text\nbx lr\n.section .rodata\n.balign 16\ntext: .asciz \"hi\"";
+        QTest::newRow("a section of its own after a gap")
+            << "bx lr\n.section .extra,\"ax\"\n.balign 32\nextra: mov r0, #2\nbx lr";
+    }
+    void imageIsWhatObjcopyMakes()
+    {
+        QFETCH(QString, source);
+        TPlainWindowState state;
+        state.SetSourceText(source);
+        TCompilePipeline pipeline(state);
+        pipeline.SetCodeChecksEnabled(false);
+        pipeline.SetPlacementOverrides(Overrides(QStringLiteral("at 0x02300000")));
+        QVERIFY(RunCompile(pipeline, state).ended);
+        QVERIFY2(!state.OutputText().isEmpty(), qPrintable(state.Errors().Lines().join(u'\n')));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath(QStringLiteral("src.s")));
+        const QByteArray wrapped = WrapSource(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(wrapped) == wrapped.size());
+        file.close();
+        QFile script(dir.filePath(QStringLiteral("link.ld")));
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write(LinkerScript(0x02300000)) > 0);
+        script.close();
+        const auto run = [&dir](const char* tool, const QStringList& arguments) {
+            QProcess process;
+            process.setWorkingDirectory(dir.path());
+            process.start(QStandardPaths::findExecutable(QStringLiteral("arm-none-eabi-") + QLatin1String(tool)), arguments);
+            return process.waitForFinished(30000) && process.exitCode() == 0;
+        };
+        QVERIFY(run("as", {"-mcpu=arm946e-s", "-o", "s.o", "src.s"}));
+        QVERIFY(run("ld", {"--use-blx", "-T", "link.ld", "-o", "s.elf", "s.o"}));
+        QVERIFY(run("objcopy", {"-O", "binary", "s.elf", "s.bin"}));
+        QFile image(dir.filePath(QStringLiteral("s.bin")));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray bytes = image.readAll();
+        const std::string listing = BuildPlacedListing(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
+            0x02300000);
+        QCOMPARE(state.OutputText(), QString::fromStdString(listing));
     }
 
     // A code that is not placed compiles as it always has, symbols aside.
