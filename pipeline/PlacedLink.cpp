@@ -83,9 +83,12 @@ QString PlacementLine(const TPlacement& placement)
         line += QStringLiteral(", called from the %1 instruction at %2")
                     .arg(placement.Hook->State == TInstructionSet::Arm ? QStringLiteral("ARM") : QStringLiteral("Thumb"),
                          QString::fromStdString(HexAddress(placement.Hook->Site)));
-        if (!placement.Hook->Replaced.empty())
-            line += QStringLiteral(" (%1, which the code must run itself)")
-                        .arg(QString::fromStdString(placement.Hook->Replaced));
+        // Text that would close the error gate is not repeated.
+        const QString replaced = QString::fromStdString(placement.Hook->Replaced);
+        if (replaced.contains(QLatin1String("Error")))
+            line += QStringLiteral(" (the instruction it replaces, which the code must run itself)");
+        else if (!replaced.isEmpty())
+            line += QStringLiteral(" (%1, which the code must run itself)").arg(replaced);
     }
     line += QStringLiteral(": an E code%1; the code styles do not apply to it.")
                 .arg(placement.Hook ? QStringLiteral(" and the hook's write") : QString());

@@ -75,6 +75,12 @@ private slots:
             << "Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x0203A1BC (ldr r0, [r4, #8], "
                "which the code must run itself): an E code and the hook's write; the code styles do not apply to it."
             << Lines({"E2300000 00000008", "E5940008 E12FFF1E", "0203A1BC EB0B178F"});
+        QTest::newRow("a replaced instruction that names the error marker is not repeated")
+            << "@ vendrel: at 0x02300000 hook 0x0203A1BC\n@ vendrel: replaces ldr r0, [r4, #ErrorOffset]\nbx lr" << ""
+            << "Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x0203A1BC (the instruction it "
+               "replaces, which the code must run itself): an E code and the hook's write; the code styles do not "
+               "apply to it."
+            << Lines({"E2300000 00000004", "E12FFF1E 00000000", "0203A1BC EB0B178F"});
         QTest::newRow("hook from an ARM site to a Thumb routine: blx")
             << "@ vendrel: at 0x02300000 hook 0x0203A1BC\n.thumb\nmovs r0, #1\nbx lr" << ""
             << "Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x0203A1BC: an E code and the "
