@@ -185,12 +185,25 @@ TSourceSettings ReadPlacementSettings(std::string_view source)
 {
     TSourceSettings result;
     bool atTop = true;
+    bool inBlockComment = false;  // inside /* ... */ at the top
     int lineNumber = 0;
     while (!source.empty() || lineNumber == 0) {
         ++lineNumber;
         const std::size_t end = source.find('\n');
         const std::string_view line = source.substr(0, end);
         source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
+
+        // A block comment at the top is comment, whatever its lines hold.
+        const std::string_view trimmed = Trimmed(line);
+        if (atTop && (inBlockComment || trimmed.starts_with("/*"))) {
+            const std::size_t close = trimmed.find("*/", inBlockComment ? 0 : 2);
+            inBlockComment = close == std::string_view::npos;
+            if (inBlockComment || IsCommentOrBlank(trimmed.substr(close + 2))) {
+                if (source.empty())
+                    break;
+                continue;
+            }
+        }
 
         const std::optional<std::string_view> text = SettingsText(line);
         if (text && !atTop) {

@@ -72,7 +72,14 @@ private slots:
                                     << "line 1: `1x=4' is no NAME=VALUE (defsym game_func=0x0203A1BC)";
         QTest::newRow("replaces without text") << "@ vendrel: replaces  "
                                                << "line 1: `replaces' needs the game's instruction after it";
-        QTest::newRow("CR LF line ends") << "@ vendrel: at 0x02300000\r\n@ vendrel: cpu arm7\r\nbx lr"
+        QTest::newRow("a block comment before the settings")
+            << "/* A routine\n   for the game */\n@ vendrel: at 0x02300000\nbx lr" << "at 0x02300000";
+        QTest::newRow("a one-line block comment between settings")
+            << "@ vendrel: at 0x02300000\n/* note */\n@ vendrel: cpu arm7\nbx lr" << "at 0x02300000; cpu ARM7";
+        QTest::newRow("a statement after a block comment ends the top")
+            << "/* note */ mov r0, #1\n@ vendrel: at 0x02300000"
+            << "line 2: placement settings belong at the top of the file, before the first statement";
+                QTest::newRow("CR LF line ends") << "@ vendrel: at 0x02300000\r\n@ vendrel: cpu arm7\r\nbx lr"
                                          << "at 0x02300000; cpu ARM7";
     }
     void readsTheTopOfASource()
