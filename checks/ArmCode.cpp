@@ -90,6 +90,25 @@ bool IsArmV4tKind(unsigned id)
     }
 }
 
+// What ARMv5TE added to ARMv4T's kinds.
+bool IsArmV5teAddition(unsigned id)
+{
+    switch (id) {
+    case ARM_INS_BLX: case ARM_INS_BKPT: case ARM_INS_CLZ: case ARM_INS_LDRD: case ARM_INS_STRD: case ARM_INS_PLD:
+    case ARM_INS_QADD: case ARM_INS_QSUB: case ARM_INS_QDADD: case ARM_INS_QDSUB:
+    case ARM_INS_SMLABB: case ARM_INS_SMLABT: case ARM_INS_SMLATB: case ARM_INS_SMLATT:
+    case ARM_INS_SMLAWB: case ARM_INS_SMLAWT:
+    case ARM_INS_SMLALBB: case ARM_INS_SMLALBT: case ARM_INS_SMLALTB: case ARM_INS_SMLALTT:
+    case ARM_INS_SMULBB: case ARM_INS_SMULBT: case ARM_INS_SMULTB: case ARM_INS_SMULTT:
+    case ARM_INS_SMULWB: case ARM_INS_SMULWT:
+    case ARM_INS_MCRR: case ARM_INS_MRRC: case ARM_INS_CDP2: case ARM_INS_LDC2: case ARM_INS_LDC2L:
+    case ARM_INS_STC2: case ARM_INS_STC2L: case ARM_INS_MCR2: case ARM_INS_MRC2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::uint32_t ListedRegisters(const cs_arm& arm, std::uint8_t first)
 {
     std::uint32_t bits = 0;
@@ -123,6 +142,12 @@ void Describe(csh handle, const cs_insn& insn, bool thumb, TArmInstruction& out)
     // state is ARMv5.
     out.BeyondArmV4t = insn.id == ARM_INS_BLX || (thumb && insn.size == 4 && insn.id != ARM_INS_BL);
     out.ArmV4tKind = IsArmV4tKind(insn.id) && !out.BeyondArmV4t;
+    const bool thumb2 = thumb && insn.size == 4 && insn.id != ARM_INS_BL && insn.id != ARM_INS_BLX;
+    out.BeyondArmV5te = thumb2 || !(IsArmV4tKind(insn.id) || IsArmV5teAddition(insn.id));
+    const bool coprocessorTransfer = insn.id == ARM_INS_MCR || insn.id == ARM_INS_MRC || insn.id == ARM_INS_MCRR
+                                     || insn.id == ARM_INS_MRRC;
+    out.Cp15 = coprocessorTransfer && arm.op_count > 0 && arm.operands[0].type == ARM_OP_PIMM
+               && arm.operands[0].imm == 15;
 
     if (insn.id == ARM_INS_NOP)
         out.Padding = true;
@@ -141,6 +166,15 @@ void Describe(csh handle, const cs_insn& insn, bool thumb, TArmInstruction& out)
         out.RestoredRegisters = ListedRegisters(arm, 0);
     else if (insn.id == ARM_INS_LDM && stackWriteBack)
         out.RestoredRegisters = ListedRegisters(arm, 1);
+    // A push or pop of one register is a str or ldr with write-back:
+    // "str lr, [sp, #-4]!", "ldr pc, [sp], #4".
+    const bool stackSlot = arm.op_count >= 2 && arm.operands[0].type == ARM_OP_REG
+                           && arm.operands[1].type == ARM_OP_MEM && arm.operands[1].mem.base == ARM_REG_SP
+                           && arm.writeback;
+    if (insn.id == ARM_INS_STR && stackSlot && arm.operands[1].mem.disp < 0)
+        out.SavedRegisters = CoreRegisterBit(static_cast<unsigned>(arm.operands[0].reg));
+    else if (insn.id == ARM_INS_LDR && stackSlot && arm.operands[1].mem.disp >= 0)
+        out.RestoredRegisters = CoreRegisterBit(static_cast<unsigned>(arm.operands[0].reg));
 
     if (insn.id == ARM_INS_LDR && arm.op_count == 2 && arm.operands[1].type == ARM_OP_MEM
         && arm.operands[1].mem.base == ARM_REG_PC && arm.operands[1].mem.index == ARM_REG_INVALID) {

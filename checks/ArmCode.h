@@ -23,6 +23,10 @@ struct TArmInstruction {
     // An instruction of the ARM7TDMI's own set by its kind. Anything else may
     // be a later architecture's and is worth asking the assembler about.
     bool ArmV4tKind = false;
+    // An instruction the ARM946E-S (ARMv5TE) does not have: ARMv6 and later,
+    // or a 32-bit Thumb-2 encoding.
+    bool BeyondArmV5te = false;
+    bool Cp15 = false;  // mcr, mrc, mcrr or mrrc on coprocessor 15
     std::uint32_t WrittenCoreRegisters = 0;  // bit n: rn is written
     std::uint32_t SavedRegisters = 0;        // bit n: rn pushed on the stack (push, stmdb sp!)
     std::uint32_t RestoredRegisters = 0;     // bit n: rn popped off the stack (pop, ldmia sp!)

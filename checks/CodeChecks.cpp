@@ -176,6 +176,13 @@ std::string FindingLine(const TCodeFinding& finding)
 TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
                            const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize)
 {
+    return CheckCode(objectPath, style, sourceName, arm7, lineInfo, maxCodeSize, TCodeTarget());
+}
+
+TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize,
+                           const TCodeTarget& target)
+{
     TCodeCheckReport report;
     const std::optional<TArmObject> object = ReadArmObject(objectPath, maxCodeSize);
     if (!object)
@@ -194,12 +201,13 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
 
     // Leftover relocations, undefined symbols and label addresses. A literal
     // pool word is named on the line of the ldr that loads it (the first one).
+    // A placed code is linked: the linker applies them or names what it cannot.
     std::unordered_map<std::uint64_t, std::uint64_t> loaderOfLiteral;
     for (const TArmInstruction& instruction : instructions)
         if (instruction.LoadsLiteral)
             loaderOfLiteral.try_emplace(instruction.LiteralOffset, instruction.Offset);
     for (const TObjectRelocation& relocation : object->Relocations) {
-        if (relocation.Type == R_ARM_V4BX)
+        if (relocation.Type == R_ARM_V4BX || target.Placed)
             continue;
         const TCodeRegion* region = RegionAt(object->Regions, relocation.Offset);
         const bool data = !region || region->Kind == TCodeRegion::rkData;
@@ -216,7 +224,8 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     // Not an ARM7 instruction: the assembler for the ARM7TDMI decides and
     // names the line. A code made only of the ARM7TDMI's instruction kinds
     // needs no asking, which keeps the checks from costing a process.
-    const bool askAssembler = std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
+    const bool onArm7 = !target.Placed || !target.Arm9;
+    const bool askAssembler = onArm7 && std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
         return !instruction.Decoded || !instruction.ArmV4tKind;
     });
     if (askAssembler && arm7)
@@ -228,10 +237,28 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     // in Thumb state becomes movw or mov.w): the check-only assembly, which
     // chooses for the ARM7TDMI, does not see them.
     for (const TArmInstruction& instruction : instructions)
-        if (instruction.Decoded && instruction.BeyondArmV4t)
+        if (onArm7 && instruction.Decoded && instruction.BeyondArmV4t)
             pending.push_back({instruction.Offset, false,
                                kArm7 + " (the assembler made `" + instruction.Text
                                    + "' here; .cpu arm7tdmi at the top keeps it to the ARM7's instructions)"});
+
+    // The ARM9's instruction set: the assembler works for it, but a .cpu or
+    // .arch line, or a word written with .inst, goes past it.
+    if (!onArm7)
+        for (const TArmInstruction& instruction : instructions)
+            if (instruction.Decoded && !instruction.Padding && instruction.BeyondArmV5te)
+                pending.push_back({instruction.Offset, false,
+                                   "not an ARM9 (ARMv5TE) instruction: the ARM946E-S does not have `" + instruction.Text
+                                       + "' (ARMv6 or later, or Thumb-2)"});
+
+    // The ARM7 has no system control coprocessor.
+    if (onArm7)
+        for (const TArmInstruction& instruction : instructions)
+            if (instruction.Decoded && instruction.Cp15)
+                pending.push_back({instruction.Offset, false,
+                                   "`" + instruction.Text
+                                       + "' reaches coprocessor 15, which only the ARM9 has: on the ARM7 it is an "
+                                         "undefined instruction"});
 
     // The end: after the last instruction (alignment no-ops and the zero fill
     // of .org or .space aside) control must not fall through. Zero words
@@ -250,7 +277,7 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
     const TCodeRegion* entry = RegionAt(object->Regions, 0);
     if (entry && entry->Kind == TCodeRegion::rkThumb) {
         report.Entry = ceThumb;
-        if (style != csNitroHax)
+        if (style != csNitroHax && !target.Placed)
             pending.push_back({0, false,
                                "the code starts in Thumb state, but this engine enters it in ARM state; start in "
                                "ARM state and switch with add r0, pc, #1 and bx r0 into the Thumb part"});
@@ -258,7 +285,7 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
 
     // Nitro Hax keeps its state in r4-r9 and saves only r12 around a code: a
     // register written there must be pushed first and popped again.
-    if (style == csNitroHax) {
+    if (style == csNitroHax && !target.Placed) {
         std::uint32_t saved = 0;
         std::uint32_t restored = 0;
         for (const TArmInstruction& instruction : instructions) {
@@ -279,6 +306,34 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
                                RegisterList(unsaved) + (one ? " is" : " are")
                                    + " written here but not saved: Nitro Hax keeps its own state in r4-r9; push "
                                      "first and pop before the return (push {r4, lr} ... pop {r4, pc})"});
+        }
+    }
+
+    // A hooked routine is called by the game: it must come back through the
+    // lr it was called with.
+    if (target.Placed && target.Hooked) {
+        constexpr std::uint32_t kLr = 1u << 14;
+        constexpr std::uint32_t kPc = 1u << 15;
+        bool lrSaved = false;
+        bool lrOverwritten = false;
+        for (const TArmInstruction& instruction : instructions) {
+            if (!instruction.Decoded || instruction.Padding)
+                continue;
+            const bool returnsThroughLr = instruction.Text == "bx lr" || instruction.Text == "mov pc, lr";
+            if (returnsThroughLr && lrOverwritten)
+                pending.push_back({instruction.Offset, false,
+                                   "the routine returns through lr, which a call before overwrote: it does not "
+                                   "return to its caller in the game; push {lr} first and return with pop {pc}"});
+            if ((instruction.RestoredRegisters & kPc) != 0 && !lrSaved)
+                pending.push_back({instruction.Offset, false,
+                                   "pc is popped, but lr was never pushed: the routine does not return to its caller "
+                                   "in the game; push {..., lr} at its start"});
+            if ((instruction.SavedRegisters & kLr) != 0)
+                lrSaved = true;
+            if ((instruction.RestoredRegisters & kLr) != 0)
+                lrOverwritten = false;
+            else if ((instruction.WrittenCoreRegisters & kLr) != 0 && !lrSaved)
+                lrOverwritten = true;
         }
     }
 

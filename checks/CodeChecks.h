@@ -61,9 +61,24 @@ using TLineInfoAssembly = std::function<std::optional<TLineInfoFiles>(bool withL
 // later architecture's form; the assembler is the authority on which it is.
 using TArm7Assembly = std::function<std::vector<std::string>()>;
 
+// Who runs a code and how it is entered. An engine's code runs on the
+// ARM7TDMI inside the engine; a placed code is linked at its game address (no
+// relocation is left to name), runs on its CPU and is entered as its hook
+// enters it, so the engine's rules (Thumb entry, Nitro Hax registers) do not
+// apply to it.
+struct TCodeTarget {
+    bool Placed = false;
+    bool Arm9 = false;    // the ARM946E-S (ARMv5TE); else the ARM7TDMI (ARMv4T)
+    bool Hooked = false;  // called from a hook: it must return to its caller
+};
+
 // Checks the object `objectPath` (the compile's s.o) for the code style
 // `style`. `sourceName` is the name the assembler gives the compile's source
 // ("src.s"). An object that cannot be read, or whose code is longer than
 // `maxCodeSize` bytes (one no engine takes), gives no finding.
 TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
                            const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize);
+// The same for `target`; `arm7` is not asked for a code placed on the ARM9.
+TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
+                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize,
+                           const TCodeTarget& target);

@@ -12,6 +12,66 @@ const std::array<std::pair<const char*, TCodeStyle>, 4> kStyleNames{{
     {"nitro-hax", csNitroHax},
 }};
 
+// "--name VALUE" or "--name=VALUE": the value, taking the next argument when
+// needed; nothing (with `error` set) when there is none.
+std::optional<QString> OptionValue(const QStringList& arguments, qsizetype& i, const QString& name, QString& error)
+{
+    const QString& argument = arguments.at(i);
+    if (argument == name) {
+        if (i + 1 == arguments.size()) {
+            error = QStringLiteral("option '%1' needs a value").arg(name);
+            return std::nullopt;
+        }
+        return arguments.at(++i);
+    }
+    return argument.mid(name.size() + 1);
+}
+
+bool IsOption(const QString& argument, const char* name)
+{
+    const QLatin1String option(name);
+    return argument == option || (argument.startsWith(option) && argument.size() > option.size()
+                                  && argument.at(option.size()) == QLatin1Char('='));
+}
+
+// The placement options; false with `error` set for a wrong value.
+bool ReadPlacementOption(const QStringList& arguments, qsizetype& i, TPlacementSettings& placement, QString& error)
+{
+    const QString& argument = arguments.at(i);
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    const std::optional<QString> value = OptionValue(arguments, i, name, error);
+    if (!value)
+        return false;
+    const std::string text = value->toStdString();
+    if (name == QLatin1String("--cpu")) {
+        placement.Cpu = ParseCpu(text);
+        if (!placement.Cpu)
+            error = QStringLiteral("unknown CPU '%1' (arm9 or arm7)").arg(*value);
+    } else if (name == QLatin1String("--defsym")) {
+        const std::optional<TDefinedSymbol> symbol = ParseDefinedSymbol(text);
+        if (symbol)
+            placement.Symbols.push_back(*symbol);
+        else
+            error = QStringLiteral("invalid symbol definition '%1' (NAME=VALUE, such as game_func=0x0203A1BC)").arg(*value);
+    } else if (name == QLatin1String("--replaces")) {
+        if (value->trimmed().isEmpty())
+            error = QStringLiteral("option '--replaces' needs the game's instruction");
+        else
+            placement.Replaced = value->trimmed().toStdString();
+    } else {
+        const std::optional<std::uint32_t> address = ParseAddress(text);
+        if (!address) {
+            error = QStringLiteral("invalid address '%1' (hexadecimal as 0x02300000, or decimal)").arg(*value);
+        } else if (name == QLatin1String("--at")) {
+            placement.Address = address;
+        } else {
+            placement.HookSite = address;
+            placement.HookState = name == QLatin1String("--hook") ? TInstructionSet::Arm : TInstructionSet::Thumb;
+        }
+    }
+    return error.isEmpty();
+}
+
 }  // namespace
 
 std::optional<TCodeStyle> CodeStyleByName(const QString& name)
@@ -82,6 +142,11 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 return parsed;
             }
             parsed.MaxSize = bytes;
+        } else if (IsOption(argument, "--at") || IsOption(argument, "--cpu") || IsOption(argument, "--hook")
+                   || IsOption(argument, "--thumb-hook") || IsOption(argument, "--defsym")
+                   || IsOption(argument, "--replaces")) {
+            if (!ReadPlacementOption(arguments, i, parsed.Placement, parsed.Error))
+                return parsed;
         } else {
             parsed.Error = QStringLiteral("unknown option '%1'").arg(argument);
             return parsed;
@@ -94,6 +159,7 @@ QString CliUsage()
 {
     return QStringLiteral(
         "Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n"
+        "       vendrel-cli --at ADDRESS [--cpu arm9|arm7] [--hook ADDRESS] [--defsym NAME=VALUE] [FILE...]\n"
         "       vendrel-cli --disassemble [--thumb] [FILE...]\n");
 }
 
@@ -121,6 +187,20 @@ QString CliHelp()
         "                 other code lines stay as comments that say what they do\n"
         "  --thumb        with --disassemble: read bare code lines and E-type blocks\n"
         "                 as Thumb code\n"
+        "  --at ADDRESS   place the code at ADDRESS in game memory: it is linked there\n"
+        "                 and listed as an E code that copies it there (the styles do\n"
+        "                 not apply); over an \"@ vendrel: at\" line of the file\n"
+        "  --cpu arm9|arm7\n"
+        "                 the CPU that runs a placed code (default arm9)\n"
+        "  --hook ADDRESS, --thumb-hook ADDRESS\n"
+        "                 add the write that makes the game's ARM (or Thumb)\n"
+        "                 instruction at ADDRESS call the placed code\n"
+        "  --replaces TEXT\n"
+        "                 the game's instruction the hook replaces, shown with the\n"
+        "                 placement (the code must run it itself)\n"
+        "  --defsym NAME=VALUE\n"
+        "                 define a symbol for the assembler, as its --defsym does\n"
+        "                 (repeatable)\n"
         "  --strict       fail a compile whose code the checks warn about (a code that\n"
         "                 would hang or crash the game): no listing, exit status 1\n"
         "  -h, --help     show this help and exit\n"

@@ -1,10 +1,13 @@
 #pragma once
 
 // The command line of vendrel-cli:
-//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [--strict] [FILE...]
+//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [--strict]
+//               [--at ADDRESS [--cpu arm9|arm7] [--hook|--thumb-hook ADDRESS] [--replaces TEXT]]
+//               [--defsym NAME=VALUE]... [FILE...]
 //   vendrel-cli --disassemble [--thumb] [FILE...]
 
 #include "listing/CodeListing.h"
+#include "placement/Placement.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +26,9 @@ struct TCliArguments {
     QString Error;           // what is wrong with the command line; empty when nothing
     // --max-size BYTES: the largest code listed; the pipeline's default when not given.
     std::optional<qint64> MaxSize;
+    // --at, --cpu, --hook, --thumb-hook, --replaces, --defsym: over the
+    // settings at the top of each file.
+    TPlacementSettings Placement;
 };
 
 // `arguments` without the program name. "--" ends the options.

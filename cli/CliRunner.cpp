@@ -259,6 +259,7 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     TCompilePipeline pipeline(state);
     if (arguments.MaxSize)
         pipeline.SetImageSizeLimit(*arguments.MaxSize);
+    pipeline.SetPlacementOverrides(arguments.Placement);
     // A file's bytes go to the assembler as they are, whatever their encoding.
     pipeline.SetSourceEncoding(TSourceEncoding::Latin1);
 

@@ -35,7 +35,7 @@ QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringLis
 
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
                                const QString& workDirectory, const QString& objectFile, TCodeStyle style,
-                               qint64 maxCodeSize)
+                               qint64 maxCodeSize, const TCodeTarget& target)
 {
     const QDir work(workDirectory);
     const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
@@ -58,7 +58,7 @@ TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAss
     };
 
     const TCodeCheckReport report = CheckCode(path(objectFile), style, kSourceName.toStdString(), arm7, lineInfo,
-                                              static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)));
+                                              static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)), target);
     for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
         QFile::remove(work.filePath(name));
 

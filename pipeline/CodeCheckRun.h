@@ -7,6 +7,7 @@
 // options and another object file, run by the pipeline: never a program from
 // PATH.
 
+#include "checks/CodeChecks.h"
 #include "listing/CodeListing.h"
 
 #include <QStringList>
@@ -30,4 +31,4 @@ using TAssemblerRun = std::function<quint32(const QStringList& arguments, TLineS
 // `maxCodeSize` bytes is not checked. The checks' own files are removed again.
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
                                const QString& workDirectory, const QString& objectFile, TCodeStyle style,
-                               qint64 maxCodeSize);
+                               qint64 maxCodeSize, const TCodeTarget& target = TCodeTarget());

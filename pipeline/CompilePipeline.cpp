@@ -4,6 +4,8 @@
 #include "listing/CodeListing.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
+#include "pipeline/PlacedLink.h"
+#include "pipeline/PlainWindowState.h"
 #include "pipeline/RunAndWait.h"
 #include "pipeline/SourceWrapper.h"
 #include "pipeline/ToolResources.h"
@@ -30,6 +32,10 @@ constexpr const char* kObjcopyFile = "arm_objcopy.exe";
 constexpr const char* kSourceFile = "src.s";
 constexpr const char* kObjectFile = "s.o";
 constexpr const char* kImageFile = "s.bin";
+// A placed code's link step.
+constexpr const char* kLinkerFile = "arm_ld.exe";
+constexpr const char* kLinkerScriptFile = "link.ld";
+constexpr const char* kLinkedFile = "s.elf";
 
 const QString kFailureMessage = QStringLiteral("An error has occured");
 const QString kErrorMarker = QStringLiteral("Error");
@@ -61,6 +67,21 @@ void WriteSource(const TWorkDirectory& work, const QString& text, TSourceEncodin
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw TStepFailure("src.s cannot be closed");
+}
+
+void WriteWorkFile(const TWorkDirectory& work, const char* name, const QByteArray& bytes)
+{
+    const int fd = work.Open(name, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0)
+        throw TStepFailure("a work file cannot be created");
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw TStepFailure("a work file cannot be opened");
+    }
+    if (file.write(bytes) != bytes.size())
+        throw TStepFailure("a work file cannot be written");
+    file.close();
 }
 
 // The tool as its child sees it: run by descriptor, named as the work file.
@@ -150,6 +171,7 @@ void TCompilePipeline::SetToolResources(std::shared_ptr<const TToolResources> re
     m_resources = resources ? std::move(resources) : EmbeddedToolResources();
     m_assemblerImage.reset();
     m_objcopyImage.reset();
+    m_linkerImage.reset();
 }
 
 void TCompilePipeline::SetToolPlacement(TToolPlacement placement)
@@ -157,6 +179,7 @@ void TCompilePipeline::SetToolPlacement(TToolPlacement placement)
     m_placement = placement;
     m_assemblerImage.reset();
     m_objcopyImage.reset();
+    m_linkerImage.reset();
 }
 
 void TCompilePipeline::SetIncludeDirectories(const QStringList& directories)
@@ -183,6 +206,9 @@ std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
 
 QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style) const
 {
+    // A placed code has one listing whatever the style.
+    if (m_placedListing)
+        return *m_placedListing;
     const std::string listing = BuildCodeListing(
         std::span(reinterpret_cast<const std::uint8_t*>(image.constData()), static_cast<std::size_t>(image.size())),
         style, m_lastEntry);
@@ -199,8 +225,12 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
                           kToolStartDirectory, options);
     };
+    TCodeTarget target;
+    target.Placed = m_codePlacement.Placed;
+    target.Arm9 = m_codePlacement.Placed && m_codePlacement.Cpu == TCpu::Arm9;
+    target.Hooked = m_codePlacement.Placed && m_codePlacement.Hook.has_value();
     return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
-                         m_imageSizeLimit);
+                         m_imageSizeLimit, target);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()
@@ -262,11 +292,30 @@ void TCompilePipeline::PrepareTools()
     StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
 }
 
+bool TCompilePipeline::PrepareLinker()
+{
+    m_linkerFd.Reset();
+    const TWorkDirectory& work = *m_workDir;
+    if (m_placement == TToolPlacement::InMemory) {
+        if (!m_linkerImage)
+            m_linkerImage = TInMemoryTool::Make(QString::fromLatin1(kLinkerFile),
+                                                FindToolImage(*m_resources, QStringLiteral("ARMld")));
+        if (m_linkerImage) {
+            m_linkerFd.Reset(::fcntl(m_linkerImage->Fd(), F_DUPFD_CLOEXEC, 0));
+            return m_linkerFd.IsValid();
+        }
+    }
+    StageTool(*m_resources, QStringLiteral("ARMld"), work.Fd(), work.Path(), kLinkerFile);
+    if (work.IsRegularFile(kLinkerFile))
+        m_linkerFd.Reset(work.Open(kLinkerFile, O_RDONLY));
+    return m_linkerFd.IsValid();
+}
+
 QStringList TCompilePipeline::AssemblerArguments() const
 {
     // Relative `.include` and `.incbin` paths are searched in the work
     // directory (where src.s is) and then in these folders.
-    QStringList arguments;
+    QStringList arguments = PlacedAssemblerOptions(m_codePlacement);
     const QStringList directories =
         m_includeDirectories.isEmpty() ? QStringList{QDir::currentPath()} : m_includeDirectories;
     for (const QString& directory : directories)
@@ -289,6 +338,7 @@ void TCompilePipeline::EndCompile(const std::optional<QByteArray>& image, TCodeS
     m_objcopyRunning = false;
     m_assemblerFd.Reset();
     m_objcopyFd.Reset();
+    m_linkerFd.Reset();
     m_lastImage = image;
     m_window.SetOutputText(image ? MakeListing(*image, style) : QString());
     if (!message.isEmpty())
@@ -306,6 +356,7 @@ void TCompilePipeline::ConvertClick()
     m_compiling = true;
     m_stopRequested = false;
     m_lastImage.reset();
+    m_placedListing.reset();
     m_lastEntry = ceArm;
     m_codeCheckFindings = 0;
     m_window.SetCompileEnabled(false);
@@ -344,6 +395,41 @@ void TCompilePipeline::ConvertClick()
         }
     }
 
+    // Where the code goes: the settings at the top of the source, with the
+    // command line's over them. A wrong setting ends the compile like an
+    // assembler error, on its line.
+    {
+        const TSourceSettings read = ReadPlacementSettings(source.toStdString());
+        std::string error;
+        m_codePlacement = ResolvePlacement(read.Settings, m_placementOverrides, error);
+        QStringList wrong;
+        for (const TSettingError& setting : read.Errors)
+            wrong.append(SettingErrorLine(setting.Line, setting.Text));
+        if (wrong.isEmpty() && !error.empty())
+            wrong.append(SettingErrorLine(0, error));
+        if (!wrong.isEmpty()) {
+            m_codePlacement = TPlacement();
+            m_window.ErrorLines().ApplyLines(wrong, false);
+            RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kLinkerFile});
+            EndWithoutListing();
+            return;
+        }
+    }
+    if (m_codePlacement.Placed) {
+        m_window.ErrorLines().ApplyLines({PlacementLine(m_codePlacement)}, false);
+        bool found = false;
+        try {
+            found = PrepareLinker();
+        } catch (...) {
+            EndWithoutListing();
+            throw;
+        }
+        if (!found) {
+            EndWithoutListing(QStringLiteral("Could not find arm-eabi-ld.exe"));
+            return;
+        }
+    }
+
     try {
         WriteSource(work, source, m_sourceEncoding);
         const QStringList arguments = AssemblerArguments();
@@ -366,10 +452,10 @@ void TCompilePipeline::ConvertClick()
             ConvertClick();
             return;
         }
-        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kSourceFile});
+        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kLinkerFile, kSourceFile});
         EndWithoutListing(kFailureMessage);
     } catch (const std::exception&) {
-        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kSourceFile});
+        RemoveWorkFiles({kObjcopyFile, kAssemblerFile, kLinkerFile, kSourceFile});
         EndWithoutListing(kFailureMessage);
     }
 }
@@ -388,7 +474,7 @@ bool TCompilePipeline::StopCompile()
         return false;
     m_dosCommand->Stop();
     m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-    RemoveWorkFiles({kSourceFile, kObjectFile, kImageFile, kObjcopyFile, kAssemblerFile});
+    RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
     EndWithoutListing();
     return true;
 }
@@ -422,20 +508,35 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             return;
         }
 
-        const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
-                                    QString::fromLatin1(kImageFile)};
-        TRunOptions options;
-        options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
-        options.OutputLines = &m_window.ErrorLines();
-        options.StopRequested = &m_stopRequested;
-        m_objcopyRunning = true;
-        const quint32 objcopyExit =
-            RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
-                       kToolStartDirectory, options);
-        m_objcopyRunning = false;
+        // A placed code's image is read from the linked file here, as objcopy
+        // would write it; an engine's code is the assembler's object, through objcopy.
+        quint32 objcopyExit = 0;
+        if (m_codePlacement.Placed) {
+            if (!LinkPlacedCode())
+                return;
+            const std::optional<QByteArray> linked =
+                LinkedImage(QDir(work.Path()).filePath(QString::fromLatin1(kLinkedFile)), m_imageSizeLimit);
+            if (!linked) {
+                message = QStringLiteral("The linked code cannot be read, or it is more than the limit of %1 bytes")
+                              .arg(m_imageSizeLimit);
+                throw TStepFailure("no linked image");
+            }
+            WriteWorkFile(work, kImageFile, *linked);
+        } else {
+            const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
+                                        QString::fromLatin1(kImageFile)};
+            TRunOptions options;
+            options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
+            options.OutputLines = &m_window.ErrorLines();
+            options.StopRequested = &m_stopRequested;
+            m_objcopyRunning = true;
+            objcopyExit = RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
+                                     kToolStartDirectory, options);
+            m_objcopyRunning = false;
+        }
         if (m_stopRequested) {
             m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-            RemoveWorkFiles({kSourceFile, kObjectFile, kImageFile, kObjcopyFile, kAssemblerFile});
+            RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
             EndWithoutListing();
             return;
         }
@@ -443,7 +544,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // The code checks read s.o before it goes; their lines join Errors with the listing.
         const TCodeCheckResult checked =
             m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
-        RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+        const TInstructionSet entryState = m_codePlacement.Placed && objcopyExit == 0
+                                               ? EntryStateOf(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)))
+                                               : TInstructionSet::Arm;
+        RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
         if (objcopyExit != 0)
             throw TStepFailure("objcopy failed");
@@ -470,16 +574,66 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(status.st_size))
                 throw TStepFailure("s.bin cannot be read to its end");
             image = std::move(bytes);
-            m_window.ErrorLines().ApplyLines(checked.Lines, false);
-            m_codeCheckFindings = checked.Lines.size();
-            m_lastEntry = checked.Entry;
+            if (m_codePlacement.Placed) {
+                QString hookError;
+                m_placedListing = PlacedListing(*image, m_codePlacement, entryState, hookError);
+                if (!m_placedListing) {
+                    m_window.ErrorLines().ApplyLines({SettingErrorLine(0, hookError.toStdString())}, false);
+                    image.reset();
+                }
+            }
+            if (image) {
+                m_window.ErrorLines().ApplyLines(checked.Lines, false);
+                m_codeCheckFindings = checked.Lines.size();
+                m_lastEntry = checked.Entry;
+            }
         }
     } catch (const std::exception&) {
-        RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+        RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
         image.reset();
-        message = kFailureMessage;
+        // A reason told above stays; any other failure is not told.
+        if (message.isEmpty())
+            message = kFailureMessage;
     }
 
     RemoveWorkFiles({kImageFile});
     EndCompile(image, style, message);
+}
+
+bool TCompilePipeline::LinkPlacedCode()
+{
+    const TWorkDirectory& work = *m_workDir;
+    WriteWorkFile(work, kLinkerScriptFile, LinkerScript(m_codePlacement.Address));
+    QStringList arguments = PlacedLinkerOptions(m_codePlacement);
+    arguments << QStringLiteral("-T") << QString::fromLatin1(kLinkerScriptFile) << QStringLiteral("-o")
+              << QString::fromLatin1(kLinkedFile) << QString::fromLatin1(kObjectFile);
+    TPlainLineSink printed;
+    TRunOptions options;
+    options.Child = ToolSetup(work, m_linkerFd.Get(), kLinkerFile, arguments);
+    options.OutputLines = &printed;
+    options.StopRequested = &m_stopRequested;
+    m_objcopyRunning = true;
+    const quint32 linkerExit =
+        RunAndWait(ToolCommandLine(work, m_linkerFd.Get(), kLinkerFile, arguments), SW_HIDE, kToolStartDirectory, options);
+    m_objcopyRunning = false;
+
+    const auto endWithoutListing = [this] {
+        RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile,
+                         kAssemblerFile, kLinkerFile});
+        EndWithoutListing();
+        return false;
+    };
+    if (m_stopRequested) {
+        m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
+        return endWithoutListing();
+    }
+    QStringList lines = LinkerLinesInAssemblerForm(printed.Lines(), work.Path());
+    // A failed link always closes the error gate, whatever the linker said.
+    if (linkerExit != 0 && !lines.join(QLatin1Char('\n')).contains(kErrorMarker, Qt::CaseSensitive))
+        lines.append(SettingErrorLine(0, "the code could not be linked at " + HexAddress(m_codePlacement.Address)));
+    if (!lines.isEmpty())
+        m_window.ErrorLines().ApplyLines(lines, false);
+    if (linkerExit != 0 || !work.IsRegularFile(kLinkedFile))
+        return endWithoutListing();
+    return true;
 }

@@ -24,6 +24,7 @@
 #include "pipeline/CodeCheckRun.h"
 #include "pipeline/FileDescriptor.h"
 #include "pipeline/SourceWrapper.h"
+#include "placement/Placement.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -98,6 +99,12 @@ public:
 
     static const QString kStoppedLine;
 
+    // Placement settings that override those at the top of the source
+    // (vendrel-cli's --at, --cpu, --hook, --defsym).
+    void SetPlacementOverrides(const TPlacementSettings& settings) { m_placementOverrides = settings; }
+    // The placement of the last compile; not Placed for an engine's code.
+    const TPlacement& CodePlacement() const { return m_codePlacement; }
+
     // The code checks run with every compile unless switched off here.
     void SetCodeChecksEnabled(bool enabled) { m_codeChecksEnabled = enabled; }
     // Findings of the code checks added to Errors by the last compile.
@@ -106,6 +113,11 @@ public:
 private:
     bool PrepareWorkDirectory();
     void PrepareTools();
+    // The linker, for a placed code; false when it cannot be found.
+    bool PrepareLinker();
+    // Links s.o at the placement's address into s.elf, its lines joining
+    // Errors; false when it failed or was stopped (the compile has ended then).
+    bool LinkPlacedCode();
     QStringList AssemblerArguments() const;
     void RemoveWorkFiles(std::initializer_list<const char*> names);
     // The end of every compile: Output gets the listing of `image` in `style`
@@ -124,6 +136,11 @@ private:
     // The tools of this compile, open for running by descriptor.
     TFileDescriptor m_assemblerFd;
     TFileDescriptor m_objcopyFd;
+    std::unique_ptr<TInMemoryTool> m_linkerImage;
+    TFileDescriptor m_linkerFd;
+    TPlacementSettings m_placementOverrides;
+    TPlacement m_codePlacement;              // of the compile running or last run
+    std::optional<QString> m_placedListing;  // the last placed code's listing, in every style
     QStringList m_includeDirectories;
     qint64 m_imageSizeLimit = kDefaultImageSizeLimit;
     std::unique_ptr<TWorkDirectory> m_workDir;

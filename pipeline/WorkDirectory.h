@@ -16,7 +16,8 @@
 #include <memory>
 
 // Every name a compile makes inside the directory.
-inline constexpr const char* kWorkFileNames[] = {"src.s", "s.o", "s.bin", "arm_as.exe", "arm_objcopy.exe"};
+inline constexpr const char* kWorkFileNames[] = {"src.s", "s.o", "s.bin", "arm_as.exe", "arm_objcopy.exe",
+                                                 "s.elf", "link.ld", "arm_ld.exe"};
 
 class TWorkDirectory {
 public:

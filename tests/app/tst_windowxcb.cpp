@@ -80,6 +80,7 @@ private slots:
     void captionsWholeOnScreen();
     void failedCompileLeavesNoListing();
     void styleChangeRelistsAtOnce();
+    void placedCodeOnScreen();
 
 private:
     template <typename T>
@@ -240,6 +241,26 @@ void TestWindowOnX11::styleChangeRelistsAtOnce()
     }
     KeepForALook(GrabFromServer(*m_form), QStringLiteral("after-style-change"));
     QVERIFY(Child<QPushButton>("Convert")->isEnabled());
+    QVERIFY(m_boxes.empty());
+}
+
+// A source that places itself: its E code under the Nitro Hax button, and the
+// placement on the first line of Errors, on screen.
+void TestWindowOnX11::placedCodeOnScreen()
+{
+    ClickThroughWindow("nCode");
+    Child<QPlainTextEdit>("Input")->setPlainText(QStringLiteral(
+        "@ vendrel: at 0x02300000 cpu arm9 hook 0x0203A1BC\n@ vendrel: replaces ldr r0, [r4, #8]\n"
+        "    push {r0-r3, lr}\n    bl 0x0203B000\n    pop {r0-r3, lr}\n    ldr r0, [r4, #8]\n    bx lr"));
+    QVERIFY(CompileAndWait());
+    QCOMPARE(Child<QPlainTextEdit>("Output")->toPlainText(),
+             QStringLiteral("E2300000 00000014\nE92D400F EBF4EBFD\nE8BD400F E5940008\nE12FFF1E 00000000\n"
+                            "0203A1BC EB0B178F"));
+    QVERIFY(Child<QPlainTextEdit>("Errors")->toPlainText().startsWith(
+        QStringLiteral("Placed at 0x02300000 on the ARM9, called from the ARM instruction at 0x0203A1BC")));
+    QImage shown;
+    QTRY_VERIFY((shown = OutputOnServer(), InkIn(shown, shown.rect()) > 0));
+    KeepForALook(GrabFromServer(*m_form), QStringLiteral("placed-code"));
     QVERIFY(m_boxes.empty());
 }
 

@@ -166,6 +166,10 @@ void TestCodeChecks::badCodes_data()
     QTest::newRow("Thumb ldr = made movw") << ".thumb\nmov r1, #0\nldr r0, =0x1234\nbx lr" << csNitroHax << 3
                                            << "movw r0, #0x1234";
 
+    // The ARM7 has no system control coprocessor.
+    QTest::newRow("mcr p15") << "mcr p15, 0, r0, c7, c10, 4\nbx lr" << csArdsStandard << 1 << "coprocessor 15";
+    QTest::newRow("mrc p15") << "mov r1, #0\nmrc p15, 0, r0, c1, c0, 0\nbx lr" << csNitroHax << 2 << "mrc p15";
+
     // No return at the end.
     QTest::newRow("falls off the end") << "mov r0, #1\nadd r0, r0, #2" << csArdsStandard << 2 << "does not end in a return";
     QTest::newRow("only a conditional return") << "cmp r0, #0\nbxeq lr" << csArdsStandard << 2 << "does not end";
@@ -237,11 +241,13 @@ void TestCodeChecks::soundCodes_data()
         {"ARM7 constant through a literal", "ldr r0, =0x1234\nbx lr"},
         {"Thumb part with its own pool", "add r0, pc, #1\nbx r0\n.thumb\nldr r1, =0x023FE074\nstrh r2, [r1]\nbx lr\n.align 2"},
         {"symbol by .equ", ".equ target, 0x02001000\nldr r0, =target\nbx lr"},
-        {"more ARMv4T kinds", "mrs r0, cpsr\nmsr cpsr_c, r0\nswp r1, r2, [r3]\nmcr p15, 0, r0, c7, c10, 4\n"
-                              "mrc p15, 0, r0, c1, c0, 0\nrsc r0, r1, r2\nteq r0, #1\nldmib r0, {r1, r2}\n"
+        // mcr and mrc on coprocessor 15 are ARMv4T kinds too, but the ARM7 has no CP15: named elsewhere.
+        {"more ARMv4T kinds", "mrs r0, cpsr\nmsr cpsr_c, r0\nswp r1, r2, [r3]\n"
+                              "rsc r0, r1, r2\nteq r0, #1\nldmib r0, {r1, r2}\n"
                               "ldrbt r0, [r1]\nmvn r0, #0\nsvc #0\nmov r0, r1, lsl #2\nbx lr"},
         {"Thumb kinds", "add r0, pc, #1\nbx r0\n.thumb\nlsl r0, r1, #2\nneg r2, r3\nmul r0, r1\n"
                         "ldrsh r0, [r1, r2]\nadd sp, #8\nbl sub\npop {r0}\nbx r0\nsub: bx lr"},
+        {"r4 pushed and popped on its own", "push {r4}\nmov r4, #1\npop {r4}\nbx lr"},
         {"empty code", ""},
     };
     for (const auto& [name, source] : codes) {

@@ -12,6 +12,8 @@ private slots:
     void rejects();
     void maxSize_data();
     void maxSize();
+    void placement_data();
+    void placement();
 };
 
 void TestCliArguments::parses_data()
@@ -114,6 +116,60 @@ void TestCliArguments::maxSize()
     QCOMPARE(parsed.Error, error);
     if (error.isEmpty())
         QCOMPARE(parsed.MaxSize, bytes < 0 ? std::optional<qint64>() : std::optional<qint64>(bytes));
+}
+
+void TestCliArguments::placement_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("placement");  // as the settings read back
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("none") << QStringList{"a.s"} << "" << "";
+    QTest::newRow("at, cpu, hook as next arguments")
+        << QStringList{"--at", "0x02300000", "--cpu", "arm7", "--hook", "0x0203A1BC", "a.s"}
+        << "at 0x02300000; cpu ARM7; hook 0x0203A1BC" << "";
+    QTest::newRow("after =, a Thumb hook, the replaced instruction")
+        << QStringList{"--at=0x02300000", "--thumb-hook=0x0203A1BE", "--replaces", "add r0, r0, #1"}
+        << "at 0x02300000; thumb-hook 0x0203A1BE; replaces add r0, r0, #1" << "";
+    QTest::newRow("defsym repeated, in order")
+        << QStringList{"--defsym", "a=1", "--defsym=b=0x20"} << "defsym a=1; defsym b=0x20" << "";
+    QTest::newRow("the last hook counts") << QStringList{"--hook", "0x0203A1BC", "--thumb-hook", "0x0203A1C2"}
+                                          << "thumb-hook 0x0203A1C2" << "";
+    QTest::newRow("address with a leading zero") << QStringList{"--at", "02300000"} << ""
+                                                 << "invalid address '02300000' (hexadecimal as 0x02300000, or decimal)";
+    QTest::newRow("no address") << QStringList{"--hook"} << "" << "option '--hook' needs a value";
+    QTest::newRow("unknown cpu") << QStringList{"--cpu=arm11"} << "" << "unknown CPU 'arm11' (arm9 or arm7)";
+    QTest::newRow("defsym without value")
+        << QStringList{"--defsym", "game"} << ""
+        << "invalid symbol definition 'game' (NAME=VALUE, such as game_func=0x0203A1BC)";
+    QTest::newRow("empty replaces") << QStringList{"--replaces="} << "" << "option '--replaces' needs the game's instruction";
+    QTest::newRow("an option that only starts like one") << QStringList{"--atx"} << "" << "unknown option '--atx'";
+}
+
+void TestCliArguments::placement()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, placement);
+    QFETCH(QString, error);
+    const TCliArguments parsed = ParseCliArguments(arguments);
+    QCOMPARE(parsed.Error, error);
+    if (!error.isEmpty())
+        return;
+    const TPlacementSettings& s = parsed.Placement;
+    QStringList parts;
+    if (s.Address)
+        parts << QStringLiteral("at %1").arg(QString::fromStdString(HexAddress(*s.Address)));
+    if (s.Cpu)
+        parts << QStringLiteral("cpu %1").arg(QString::fromLatin1(CpuName(*s.Cpu)));
+    if (s.HookSite)
+        parts << QStringLiteral("%1 %2")
+                     .arg(s.HookState == TInstructionSet::Arm ? QStringLiteral("hook") : QStringLiteral("thumb-hook"),
+                          QString::fromStdString(HexAddress(*s.HookSite)));
+    if (s.Replaced)
+        parts << QStringLiteral("replaces %1").arg(QString::fromStdString(*s.Replaced));
+    for (const TDefinedSymbol& symbol : s.Symbols)
+        parts << QStringLiteral("defsym %1=%2").arg(QString::fromStdString(symbol.Name), QString::fromStdString(symbol.Value));
+    QCOMPARE(parts.join(QStringLiteral("; ")), placement);
 }
 
 QTEST_GUILESS_MAIN(TestCliArguments)

@@ -66,6 +66,7 @@ void TestToolStaging::embeddedImagesAreTheInstalledTools_data()
     QTest::newRow("ARMAS") << QStringLiteral("ARMAS") << QStringLiteral("arm-none-eabi-as");
     QTest::newRow("ARMobjcopy") << QStringLiteral("ARMobjcopy") << QStringLiteral("arm-none-eabi-objcopy");
     QTest::newRow("armObjCopy") << QStringLiteral("armObjCopy") << QStringLiteral("arm-none-eabi-objcopy");
+    QTest::newRow("ARMld") << QStringLiteral("ARMld") << QStringLiteral("arm-none-eabi-ld");
 }
 
 void TestToolStaging::embeddedImagesAreTheInstalledTools()
@@ -84,7 +85,7 @@ void TestToolStaging::unknownNamesFindNothing_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("empty") << QString();
-    QTest::newRow("another tool") << QStringLiteral("ARMld");
+    QTest::newRow("another tool") << QStringLiteral("ARMgcc");
     QTest::newRow("staged file name") << QStringLiteral("arm_as.exe");
     QTest::newRow("name with a suffix") << QStringLiteral("ARMas2");
     QTest::newRow("path") << QStringLiteral("tools/ARMas");
