@@ -11,6 +11,8 @@
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/PlainWindowState.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -99,11 +101,5 @@ BENCHMARK(BM_WarnedCodeWithAndWithoutChecks)->Unit(benchmark::kMillisecond)->Min
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
