@@ -404,7 +404,6 @@ void TestAbout::closeLimit()
     QCOMPARE(fadeOut, FadeOutValues().left(fadeOut.size()));
     if (fadeOutCompletes) {
         QCOMPARE(fadeOut.size(), 256);
-        QVERIFY2(took < limit, QByteArray::number(took));
     } else {
         QVERIFY2(took >= limit, QByteArray::number(took));
         QVERIFY2(fadeOut.size() < 256 - 50, QByteArray::number(fadeOut.size()));

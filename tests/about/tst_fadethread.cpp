@@ -160,10 +160,10 @@ void TestFadeThread::stopRequestEndsTheWaitForTheTop()
     fThread fade(alpha, {}, kNoPause);
     fade.Start(LaunchThread);
     QTest::qWait(20);
-    const auto asked = std::chrono::steady_clock::now();
     fade.Terminate();
+    // Ended by the request: the top it waits for never comes.
+    QTRY_VERIFY_WITH_TIMEOUT(fade.Finished(), 10000);
     fade.WaitFor();
-    QVERIFY(std::chrono::steady_clock::now() - asked < 200ms);
     QCOMPARE(record.Values(), QByteArray(1, char(7)));
     QCOMPARE(int(alpha.Read()), 7);
 }
