@@ -3,6 +3,7 @@
 #include "checks/ArmCode.h"
 #include "checks/ArmObject.h"
 #include "checks/SourceLines.h"
+#include "messages/AssemblerMessage.h"
 
 #include <elf.h>
 
@@ -117,23 +118,15 @@ std::string RelocationText(const TObjectRelocation& relocation, std::span<const 
 }
 
 // "src.s:11: Error: selected processor does not support `blx r0' in ARM mode"
-std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
+std::optional<TCodeFinding> ArmV4tFinding(const std::string& line)
 {
-    static const std::string kMarker = ": Error: ";
-    const std::size_t marker = message.find(kMarker);
-    if (marker == std::string::npos)
-        return std::nullopt;
-    const std::string place = message.substr(0, marker);
-    const std::size_t colon = place.rfind(':');
-    if (colon == std::string::npos || colon + 1 == place.size())
-        return std::nullopt;
-    const std::string number = place.substr(colon + 1);
-    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
+    const std::optional<TAssemblerMessage> message = ReadAssemblerMessage(line);
+    if (!message || !message->Line || message->Severity != svError)
         return std::nullopt;
     TCodeFinding finding;
-    finding.File = place.substr(0, colon);
-    finding.Line = std::stoi(number);
-    const std::string reason = message.substr(marker + kMarker.size());
+    finding.File = std::string(message->File);
+    finding.Line = *message->Line;
+    const std::string reason(message->Body);
     finding.Text = kArm7;
     if (SafeForErrors(reason))
         finding.Text += " (for the ARM7TDMI the assembler says: " + reason + ")";

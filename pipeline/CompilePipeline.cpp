@@ -30,7 +30,6 @@ constexpr const char* kSourceFile = "src.s";
 constexpr const char* kObjectFile = "s.o";
 constexpr const char* kImageFile = "s.bin";
 
-const QString kFailureMessage = QStringLiteral("An error has occured");
 const QString kErrorMarker = QStringLiteral("Error");
 
 // The tools start in the root folder and enter the work directory by its
@@ -94,6 +93,7 @@ bool g_abandonedDirectoriesRemoved = false;
 }  // namespace
 
 const QString TCompilePipeline::kStoppedLine = QStringLiteral("The compile was stopped.");
+const QString TCompilePipeline::kFailureMessage = QStringLiteral("An error has occured");
 
 TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     : QObject(parent)

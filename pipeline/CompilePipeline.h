@@ -97,6 +97,9 @@ public:
     void SetSourceEncoding(TSourceEncoding encoding) { m_sourceEncoding = encoding; }
 
     static const QString kStoppedLine;
+    // The one message of a compile that failed for a reason the user is not
+    // told; vendrel-cli recognises such a failure by it.
+    static const QString kFailureMessage;
 
     // The code checks run with every compile unless switched off here.
     void SetCodeChecksEnabled(bool enabled) { m_codeChecksEnabled = enabled; }
