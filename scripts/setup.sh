@@ -20,6 +20,7 @@ test_packages=(
     libbenchmark-dev xxd          # bench/ and its xxd yardstick
     binutils-mingw-w64-i686       # windres, to check the Windows resource script
     xvfb xauth x11-utils          # a real X display for the window checks (xprop, xwininfo)
+    appstream                     # appstreamcli, to validate the installed metainfo
 )
 
 only_run=false
