@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Vendrel needs. Silent when everything is
-# present; otherwise names what it installs.
+# present; otherwise names what it installs and shows apt's own progress.
 #   setup.sh              everything: building and running, the tests and the benchmarks
 #   setup.sh --run        only what building and running the window and vendrel-cli need
 #   setup.sh --list ...   prints the package names, one a line, and installs nothing
@@ -59,5 +59,5 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
