@@ -137,7 +137,7 @@ void TestCompileKeys::nothingWhileCompileIsDisabled()
         Press(Input(), keys);
         Press(Child<QWidget>(QStringLiteral("Output")), keys);
     }
-    QTest::qWait(100);
+    QVERIFY(DispatchPostedEvents());
     QCOMPARE(clicked.size(), 0);
     QVERIFY(!m_form->DosCommand1().IsRunning());
     QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1"));

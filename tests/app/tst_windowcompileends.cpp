@@ -112,8 +112,8 @@ void TestWindowCompileEnds::escStopsACompileWaitingOnAFifo()
     QTest::mouseClick(Convert(), Qt::LeftButton);
     QVERIFY(!Convert()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(m_form->LinesText().contains(QStringLiteral("Warning: waiting")), 10000);
-    // The assembler waits for a writer that never comes.
-    QTest::qWait(300);
+    // The assembler waits for a writer that never comes: the compile goes on.
+    QVERIFY(m_form->DosCommand1().IsRunning());
     QVERIFY(!Convert()->isEnabled());
 
     Box("Input")->setFocus();
