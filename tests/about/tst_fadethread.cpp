@@ -2,6 +2,7 @@
 
 #include "app/fadeThread.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <chrono>
@@ -146,7 +147,8 @@ void TestFadeThread::stopRequestEndsTheStepsEarly()
     // Ended within a step of the request: a true prefix of the full fade.
     QVERIFY2(steps.size() < full.size() - 100, QByteArray::number(steps.size()));
     QCOMPARE(steps, full.left(steps.size()));
-    QTest::qWait(20);
+    // Joined, and what it posted dispatched: nothing can set a value any more.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(record.Values().mid(before), steps);
 }
 
@@ -272,7 +274,8 @@ void TestFadeThread::destructionStopsAndWaits()
     QCOMPARE(probe.Live(), 0);
     const QByteArray atEnd = record.Values();
     QVERIFY(atEnd.size() < 256);
-    QTest::qWait(20);
+    // Joined, and what it posted dispatched: nothing can set a value any more.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(record.Values(), atEnd);
 }
 
