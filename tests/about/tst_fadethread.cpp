@@ -10,8 +10,8 @@
 
 using namespace std::chrono_literals;
 
-// The fades below run without pauses; only aFadeTakesAtLeastHalfASecond takes
-// the real ones.
+// The fades below run without pauses; only aFadePausesAfterEveryStep takes
+// the real ones. (How long a fade takes is measured in bench/bench_fade.)
 const TFadeStepPause kNoPause;
 
 // A window stand-in: counts the show requests a fade posts.
@@ -39,7 +39,7 @@ private slots:
     void creationFailureNamesTheSystemsText_data();
     void creationFailureNamesTheSystemsText();
     void destructionStopsAndWaits();
-    void aFadeTakesAtLeastHalfASecond();
+    void aFadePausesAfterEveryStep();
     void everyStoreAsksToBeShown();
     void valueIsStoredBeforeTheRequest();
 };
@@ -279,16 +279,24 @@ void TestFadeThread::destructionStopsAndWaits()
     QCOMPARE(record.Values(), atEnd);
 }
 
-void TestFadeThread::aFadeTakesAtLeastHalfASecond()
+// The program's own pause follows each of the 256 steps, the last one too.
+void TestFadeThread::aFadePausesAfterEveryStep()
 {
     TShowCounter window;
-    TFadeAlpha alpha(window.Request());
-    fThread fade(alpha, {});
-    const auto started = std::chrono::steady_clock::now();
+    TAlphaRecord record;
+    TFadeAlpha alpha(window.Request(), record.Observer());
+    QList<qsizetype> storedBeforePause;
+    fThread fade(alpha, {}, [&](const fThread& self) {
+        storedBeforePause.append(record.Count());
+        PauseBetweenFadeSteps(self);
+    });
     fade.Start(LaunchThread);
     fade.WaitFor();
-    const auto took = std::chrono::steady_clock::now() - started;
-    QVERIFY2(took >= 512ms, QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())));
+    QCOMPARE(record.Count(), 256);
+    QList<qsizetype> expected;
+    for (qsizetype stores = 1; stores <= 256; ++stores)
+        expected.append(stores);
+    QCOMPARE(storedBeforePause, expected);
 }
 
 void TestFadeThread::everyStoreAsksToBeShown()
