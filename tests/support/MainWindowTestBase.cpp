@@ -28,7 +28,7 @@ QStringList TMainWindowTestBase::CloseMainWindow()
     QStringList left;
     if (m_currentDir) {
         QDir::setCurrent(m_previousDir);
-        left = QDir(m_currentDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left = QDir(m_currentDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
         m_currentDir.reset();
     }
     ReleaseMessageBoxes();
