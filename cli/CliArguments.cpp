@@ -120,6 +120,8 @@ QString UsageTextOf(const TCliOption& option)
 }
 
 // The argument as the user wrote it for an option the parser did not know.
+// The parser reads "-abc" as the short options a, b and c and names the first
+// it does not know; the user wrote all of "-abc".
 QString UnknownAsWritten(const QStringList& arguments, const QString& name)
 {
     for (const QString& argument : arguments) {
@@ -128,10 +130,8 @@ QString UnknownAsWritten(const QStringList& arguments, const QString& name)
         if (!argument.startsWith(QLatin1Char('-')))
             continue;
         const QString written = argument.section(QLatin1Char('='), 0, 0);
-        QString bare = written;
-        while (bare.startsWith(QLatin1Char('-')))
-            bare.remove(0, 1);
-        if (bare == name)
+        const bool shortOptions = !written.startsWith(QLatin1String("--"));
+        if (shortOptions ? name.size() == 1 && written.indexOf(name, 1) > 0 : written.mid(2) == name)
             return written;
     }
     return Spelled(name);

@@ -77,6 +77,8 @@ void TestCliArguments::rejects_data()
 
     QTest::newRow("unknown long option") << QStringList{"--bogus", "a.s"} << "unknown option '--bogus'";
     QTest::newRow("unknown short option") << QStringList{"-r"} << "unknown option '-r'";
+    QTest::newRow("a long option with one dash") << QStringList{"-raw"} << "unknown option '-raw'";
+    QTest::newRow("help letter among others") << QStringList{"-hx"} << "unknown option '-hx'";
     QTest::newRow("style without value") << QStringList{"a.s", "--style"} << "option '--style' needs a value";
     const QString styles = QStringLiteral(" (ards, animal-crossing, trainer-toolkit or nitro-hax)");
     QTest::newRow("style names are lower case")
