@@ -1,23 +1,6 @@
 #include "app/ErrorMarks.h"
 
-#include "app/ErrorJump.h"
-
-namespace {
-
-constexpr QStringView kFilePrefix = u"src.s:";
-
-// "src.s:N: ...", whatever line N is.
-bool NamesALine(QStringView line)
-{
-    if (!line.startsWith(kFilePrefix))
-        return false;
-    qsizetype at = kFilePrefix.size();
-    while (at < line.size() && line[at] >= u'0' && line[at] <= u'9')
-        ++at;
-    return at > kFilePrefix.size() && at < line.size() && line[at] == u':';
-}
-
-}  // namespace
+#include "pipeline/AssemblerLines.h"
 
 std::map<int, TLineMark> LineMarksOfMessages(const QStringList& errorLines, int inputLineCount)
 {
@@ -27,21 +10,23 @@ std::map<int, TLineMark> LineMarksOfMessages(const QStringList& errorLines, int 
     TMarkSeverity previous = msWarning;
     QString previousMessage;
     for (const QString& line : errorLines) {
-        if (!NamesALine(line))
+        const QByteArray bytes = line.toUtf8();
+        const std::optional<TAssemblerMessage> read = ReadAssemblerMessage(bytes);
+        if (!read || !NamesLineOf(*read, kAssemblerSourceName))
             continue;
-        QString message = QStringView(line).mid(line.indexOf(u':', kFilePrefix.size()) + 1).trimmed().toString();
+        QString message = QString::fromUtf8(read->Text.data(), qsizetype(read->Text.size()));
         TMarkSeverity severity = msError;
-        if (message.startsWith(u"Info:") && !previousMessage.isEmpty()) {
+        if (read->Severity == svInfo && !previousMessage.isEmpty()) {
             severity = previous;
-            message = QStringLiteral("%1 (%2)").arg(previousMessage, QStringView(message).mid(5).trimmed());
+            message = QStringLiteral("%1 (%2)").arg(previousMessage,
+                                                    QString::fromUtf8(read->Body.data(), qsizetype(read->Body.size())));
         } else {
-            // "Warning:" from the assembler, "warning:" from the program's own checks.
-            if (message.startsWith(u"Warning:") || message.startsWith(u"warning:"))
+            if (read->Severity == svWarning)
                 severity = msWarning;
             previous = severity;
             previousMessage = message;
         }
-        const std::optional<int> inputLine = InputLineOfAssemblerLine(line, inputLineCount);
+        const std::optional<int> inputLine = UserLineOf(*read, inputLineCount);
         if (!inputLine)
             continue;
         // Messages mostly come in line order: then the new line goes at the end

@@ -2,7 +2,7 @@
 
 // Which lines of Input the assembler's messages are about, and what it said
 // of each: the lines of Errors are read with the same mapping as the jump
-// from a message to its line (ErrorJump.h). A line with any message other
+// from a message to its line (UserLineOfAssemblerLine). A line with any message other
 // than a warning counts as an error line; an "Info:" line counts as the
 // message before it.
 

@@ -4,13 +4,13 @@
 #include "app/Application.h"
 #include "app/ClassicRadioStyle.h"
 #include "app/EditActions.h"
-#include "app/ErrorJump.h"
 #include "app/ErrorMarks.h"
 #include "app/MarkedLines.h"
 #include "app/MessageBox.h"
 #include "app/SourceFileCommands.h"
 #include "app/SourceHighlighter.h"
 #include "disasm/ListingDisassembler.h"
+#include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/DosCommand.h"
 
@@ -378,7 +378,7 @@ void TForm1::PasteCodeAsAssembly()
 bool TForm1::JumpToAssemblerLine(const QString& assemblerLine)
 {
     QTextDocument* source = ui->Input->document();
-    const std::optional<int> line = InputLineOfAssemblerLine(assemblerLine, source->blockCount());
+    const std::optional<int> line = UserLineOfAssemblerLine(assemblerLine, source->blockCount());
     if (!line)
         return false;
     QTextCursor cursor(source->findBlockByNumber(*line - 1));

@@ -22,6 +22,24 @@ class TSourceHighlighter;
 // The main window: source on the left, listing on the right, the assembler's
 // messages along the bottom. A compile works on it through TWindowState, and
 // the captured assembler lines land in Errors through TLineSink.
+//
+// Names kept from the window's first form, which do not say what they are:
+//   TForm1 / Form1   this main window (TForm2 is the About window)
+//   ConvertClick     the Compile button's handler; Convert is that button
+//   DosCommand1      the console capture that runs the assembler (TDosCommand)
+//   Input, Output    the source box (left) and the listing box (right);
+//                    Errors is the message box along the bottom
+//   RadioButton1, mCode, ttCode, nCode
+//                    the style buttons: ARDS Standard, Animal Crossing,
+//                    Trainer Toolkit, Nitro Hax (nCode: the Nitro Hax code)
+//   PopupMenu1       the edit menu of the boxes; its items run the Edit...1
+//                    actions, and their names are off by one:
+//   Copy1            the Cut item (EditCut1); Copy2 is the Copy item
+//   w1               the Select All item (EditSelectAll1)
+//   Undo1, Paste1, Delete1
+//                    Undo, Paste and Delete; N1, N2 and N3 are separators
+//   bClear, bCopy, bAbout
+//                    the Clear, Copy and About buttons
 class TForm1 : public QWidget, public TWindowState, public TLineSink {
     Q_OBJECT
 

@@ -17,6 +17,8 @@
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/PlainWindowState.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include "pipeline/SourceWrapper.h"
@@ -187,11 +189,5 @@ BENCHMARK(BM_ManyUndefinedSymbolsAgainstBareAssembler)->Arg(100000)->Iterations(
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

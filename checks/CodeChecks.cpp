@@ -3,6 +3,7 @@
 #include "checks/ArmCode.h"
 #include "checks/ArmObject.h"
 #include "checks/SourceLines.h"
+#include "messages/AssemblerMessage.h"
 
 #include <elf.h>
 
@@ -123,28 +124,15 @@ std::string RelocationText(const TObjectRelocation& relocation, std::span<const 
 }
 
 // "src.s:11: Error: selected processor does not support `blx r0' in ARM mode"
-std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
+std::optional<TCodeFinding> ArmV4tFinding(const std::string& line)
 {
-    static const std::string kMarker = ": Error: ";
-    const std::size_t marker = message.find(kMarker);
-    if (marker == std::string::npos)
-        return std::nullopt;
-    const std::string place = message.substr(0, marker);
-    const std::size_t colon = place.rfind(':');
-    if (colon == std::string::npos || colon + 1 == place.size())
-        return std::nullopt;
-    // A line number that is not one, or does not fit, names no line.
-    int line = 0;
-    const char* digits = place.data() + colon + 1;
-    const char* end = place.data() + place.size();
-    if (*digits < '0' || *digits > '9')
-        return std::nullopt;
-    if (const auto [stop, error] = std::from_chars(digits, end, line); error != std::errc() || stop != end)
+    const std::optional<TAssemblerMessage> message = ReadAssemblerMessage(line);
+    if (!message || !message->Line || message->Severity != svError)
         return std::nullopt;
     TCodeFinding finding;
-    finding.File = place.substr(0, colon);
-    finding.Line = line;
-    const std::string reason = message.substr(marker + kMarker.size());
+    finding.File = std::string(message->File);
+    finding.Line = *message->Line;
+    const std::string reason(message->Body);
     finding.Text = kArm7;
     if (SafeForErrors(reason))
         finding.Text += " (for the ARM7TDMI the assembler says: " + reason + ")";

@@ -1,10 +1,7 @@
 #pragma once
 
-// The command line of vendrel-cli:
-//   vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [--strict]
-//               [--at ADDRESS [--cpu arm9|arm7] [--hook|--thumb-hook ADDRESS] [--replaces TEXT]]
-//               [--defsym NAME=VALUE]... [FILE...]
-//   vendrel-cli --disassemble [--thumb] [FILE...]
+// The command line of vendrel-cli, read by QCommandLineParser from one table
+// of options (CliArguments.cpp) that also makes the usage lines and the help.
 
 #include "listing/CodeListing.h"
 #include "placement/Placement.h"
@@ -31,11 +28,13 @@ struct TCliArguments {
     TPlacementSettings Placement;
 };
 
-// `arguments` without the program name. "--" ends the options.
+// `arguments` without the program name. "--" ends the options; "-" is a file.
 TCliArguments ParseCliArguments(const QStringList& arguments);
 
 // The style named on the command line, or nothing for an unknown name.
 std::optional<TCodeStyle> CodeStyleByName(const QString& name);
 
+// The usage lines, every option of the table on them.
 QString CliUsage();
+// The usage lines, what the program does, and every option of the table.
 QString CliHelp();

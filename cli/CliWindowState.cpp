@@ -2,6 +2,7 @@
 
 #include "cli/LocalBytes.h"
 #include "pipeline/AssemblerLines.h"
+#include "pipeline/CompilePipeline.h"
 
 #include <QIODevice>
 
@@ -71,16 +72,18 @@ void TCliWindowState::PrintMessage(const QString& text)
 
 QStringList NoListingReasons(const QStringList& assemblerLines, const QStringList& messages)
 {
-    static const QString kBareFailure = QStringLiteral("An error has occured");
     QStringList reasons;
     for (const QString& message : messages) {
-        if (message != kBareFailure)
+        if (message != TCompilePipeline::kFailureMessage)
             reasons.append(message);
     }
     bool reportedErrors = false;
     bool mentionsError = false;
     for (const QString& line : assemblerLines) {
-        reportedErrors = reportedErrors || line.contains(QLatin1String(": Error: "));
+        if (!reportedErrors) {
+            const std::optional<TAssemblerMessage> message = ReadAssemblerMessage(line.toUtf8());
+            reportedErrors = message && message->Severity == svError;
+        }
         mentionsError = mentionsError || line.contains(QLatin1String("Error"));
     }
     // The compile lists nothing when the assembler's text holds "Error" anywhere.

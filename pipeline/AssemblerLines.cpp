@@ -4,54 +4,50 @@
 
 namespace {
 
-constexpr QStringView kSourceName = u"src.s";
-constexpr QStringView kWholeFile = u": ";  // "src.s: Assembler messages:", "src.s: Error: end of file ..."
-
-// The position of the colon after "src.s:N" and the user's line, for a line
-// that names one of the user's lines.
+// The user's line that a message about a line of src.s names, and where the
+// place "src.s:N" ends in the line.
 struct TNamedLine {
-    qsizetype colon = 0;
+    qsizetype placeEnd = 0;
     int userLine = 0;
 };
 
-std::optional<TNamedLine> ParseNamedLine(QStringView line, int inputLineCount)
+std::optional<TNamedLine> ParseNamedLine(const QByteArray& line, int inputLineCount)
 {
-    if (!line.startsWith(kSourceName) || line.size() <= kSourceName.size() || line[kSourceName.size()] != u':')
+    const std::optional<TAssemblerMessage> message = ReadAssemblerMessage(line);
+    if (!message)
         return std::nullopt;
-    const qsizetype digitsStart = kSourceName.size() + 1;
-    const qsizetype colon = line.indexOf(u':', digitsStart);
-    if (colon <= digitsStart)
+    const std::optional<int> userLine = UserLineOf(*message, inputLineCount);
+    if (!userLine)
         return std::nullopt;
-    const QStringView digits = line.mid(digitsStart, colon - digitsStart);
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int sourceLine = digits.toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    const int userLine = sourceLine - kWrapperHeadLines;
-    if (userLine < 1 || userLine > inputLineCount)
-        return std::nullopt;
-    return TNamedLine{colon, userLine};
+    return TNamedLine{qsizetype(message->PlaceEnd), *userLine};
 }
 
 }  // namespace
 
+std::optional<int> UserLineOf(const TAssemblerMessage& message, int inputLineCount)
+{
+    if (!NamesLineOf(message, kAssemblerSourceName))
+        return std::nullopt;
+    const int userLine = *message.Line - kWrapperHeadLines;
+    if (userLine < 1 || userLine > inputLineCount)
+        return std::nullopt;
+    return userLine;
+}
+
 std::optional<int> UserLineOfAssemblerLine(QStringView assemblerLine, int inputLineCount)
 {
-    const std::optional<TNamedLine> named = ParseNamedLine(assemblerLine, inputLineCount);
+    const std::optional<TNamedLine> named = ParseNamedLine(assemblerLine.toUtf8(), inputLineCount);
     return named ? std::optional<int>(named->userLine) : std::nullopt;
 }
 
 QString AssemblerLineInUserTerms(const QString& assemblerLine, const QString& fileName, int inputLineCount)
 {
-    const QStringView line(assemblerLine);
+    const QByteArray line = assemblerLine.toUtf8();
     if (const std::optional<TNamedLine> named = ParseNamedLine(line, inputLineCount))
-        return fileName + u':' + QString::number(named->userLine) + line.mid(named->colon).toString();
-    if (line.startsWith(kSourceName) && line.mid(kSourceName.size()).startsWith(kWholeFile))
-        return fileName + line.mid(kSourceName.size()).toString();
+        return fileName + u':' + QString::number(named->userLine) + QString::fromUtf8(line.mid(named->placeEnd));
+    const std::optional<TAssemblerMessage> message = ReadAssemblerMessage(line);
+    if (message && message->File == kAssemblerSourceName && !message->Line)
+        return fileName + QString::fromUtf8(line.mid(qsizetype(message->PlaceEnd)));
     return assemblerLine;
 }
 

@@ -5,8 +5,10 @@
 // back to the user's text: the window jumps to the line, vendrel-cli names it
 // in the user's file.
 
+#include "messages/AssemblerMessage.h"
 #include "pipeline/SourceWrapper.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -20,6 +22,20 @@ inline constexpr int kWrapperHeadLines = [] {
     return lines;
 }();
 static_assert(kWrapperHeadLines == 6);
+
+// The name the assembler gives the compile's source in its messages.
+inline constexpr std::string_view kAssemblerSourceName = "src.s";
+
+// ReadAssemblerMessage over a line as the front ends hold it, encoded as
+// UTF-8; the views point into `utf8`.
+inline std::optional<TAssemblerMessage> ReadAssemblerMessage(const QByteArray& utf8)
+{
+    return ReadAssemblerMessage(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// For a message about line N of src.s with the line N - kWrapperHeadLines
+// inside the user's `inputLineCount` lines, that 1-based line; otherwise nothing.
+std::optional<int> UserLineOf(const TAssemblerMessage& message, int inputLineCount);
 
 // For "src.s:N: ..." with the line N - kWrapperHeadLines inside the user's
 // `inputLineCount` lines, that 1-based line; otherwise nothing (another kind

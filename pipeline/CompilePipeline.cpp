@@ -37,7 +37,6 @@ constexpr const char* kLinkerFile = "arm_ld.exe";
 constexpr const char* kLinkerScriptFile = "link.ld";
 constexpr const char* kLinkedFile = "s.elf";
 
-const QString kFailureMessage = QStringLiteral("An error has occured");
 const QString kErrorMarker = QStringLiteral("Error");
 
 // The tools start in the root folder and enter the work directory by its
@@ -132,6 +131,7 @@ bool g_abandonedDirectoriesRemoved = false;
 }  // namespace
 
 const QString TCompilePipeline::kStoppedLine = QStringLiteral("The compile was stopped.");
+const QString TCompilePipeline::kFailureMessage = QStringLiteral("An error has occured");
 
 TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     : QObject(parent)

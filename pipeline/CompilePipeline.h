@@ -98,6 +98,9 @@ public:
     void SetSourceEncoding(TSourceEncoding encoding) { m_sourceEncoding = encoding; }
 
     static const QString kStoppedLine;
+    // The one message of a compile that failed for a reason the user is not
+    // told; vendrel-cli recognises such a failure by it.
+    static const QString kFailureMessage;
 
     // Placement settings that override those at the top of the source
     // (vendrel-cli's --at, --cpu, --hook, --defsym).

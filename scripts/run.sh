@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the window and vendrel-cli (no tests, no
-# benchmarks) into build-run/ (or $VENDREL_RUN_BUILD_DIR), and starts Vendrel.
+# benchmarks) into build/ (or $VENDREL_RUN_BUILD_DIR), the folder the test
+# command builds everything in, and starts Vendrel.
 # Extra arguments go to Vendrel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --run
-build_dir=${VENDREL_RUN_BUILD_DIR:-build-run}
+build_dir=${VENDREL_RUN_BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVENDREL_BUILD_TESTS=OFF -DVENDREL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)" --target vendrel vendrel-cli

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that Vendrel needs. Silent when everything is
-# present; otherwise names what it installs.
+# present; otherwise names what it installs and shows apt's own progress.
 #   setup.sh              everything: building and running, the tests and the benchmarks
 #   setup.sh --run        only what building and running the window and vendrel-cli need
 #   setup.sh --list ...   prints the package names, one a line, and installs nothing
@@ -21,6 +21,7 @@ test_packages=(
     binutils-mingw-w64-i686       # windres, to check the Windows resource script
     xvfb xauth x11-utils          # a real X display for the window checks (xprop, xwininfo)
     clang libclang-rt-14-dev      # the libFuzzer programs (scripts/fuzz.sh)
+    appstream                     # appstreamcli, to validate the installed metainfo
 )
 
 only_run=false
@@ -59,5 +60,5 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

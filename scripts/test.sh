@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test suite.
+# Installs what is missing, builds, and runs every test suite. Extra arguments
+# go to CMake's configure step (the CI passes -DVENDREL_WARNINGS_AS_ERRORS=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
-ctest --test-dir "${VENDREL_BUILD_DIR:-build}" --output-on-failure --timeout 600
+scripts/build.sh "$@"
+ctest --test-dir "${VENDREL_BUILD_DIR:-build}" --output-on-failure

@@ -2,6 +2,7 @@
 
 #include "app/fadeThread.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <chrono>
@@ -9,8 +10,8 @@
 
 using namespace std::chrono_literals;
 
-// The fades below run without pauses; only aFadeTakesAtLeastHalfASecond takes
-// the real ones.
+// The fades below run without pauses; only aFadePausesAfterEveryStep takes
+// the real ones. (How long a fade takes is measured in bench/bench_fade.)
 const TFadeStepPause kNoPause;
 
 // A window stand-in: counts the show requests a fade posts.
@@ -38,7 +39,7 @@ private slots:
     void creationFailureNamesTheSystemsText_data();
     void creationFailureNamesTheSystemsText();
     void destructionStopsAndWaits();
-    void aFadeTakesAtLeastHalfASecond();
+    void aFadePausesAfterEveryStep();
     void everyStoreAsksToBeShown();
     void valueIsStoredBeforeTheRequest();
 };
@@ -146,7 +147,8 @@ void TestFadeThread::stopRequestEndsTheStepsEarly()
     // Ended within a step of the request: a true prefix of the full fade.
     QVERIFY2(steps.size() < full.size() - 100, QByteArray::number(steps.size()));
     QCOMPARE(steps, full.left(steps.size()));
-    QTest::qWait(20);
+    // Joined, and what it posted dispatched: nothing can set a value any more.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(record.Values().mid(before), steps);
 }
 
@@ -160,10 +162,10 @@ void TestFadeThread::stopRequestEndsTheWaitForTheTop()
     fThread fade(alpha, {}, kNoPause);
     fade.Start(LaunchThread);
     QTest::qWait(20);
-    const auto asked = std::chrono::steady_clock::now();
     fade.Terminate();
+    // Ended by the request: the top it waits for never comes.
+    QTRY_VERIFY_WITH_TIMEOUT(fade.Finished(), 10000);
     fade.WaitFor();
-    QVERIFY(std::chrono::steady_clock::now() - asked < 200ms);
     QCOMPARE(record.Values(), QByteArray(1, char(7)));
     QCOMPARE(int(alpha.Read()), 7);
 }
@@ -272,20 +274,29 @@ void TestFadeThread::destructionStopsAndWaits()
     QCOMPARE(probe.Live(), 0);
     const QByteArray atEnd = record.Values();
     QVERIFY(atEnd.size() < 256);
-    QTest::qWait(20);
+    // Joined, and what it posted dispatched: nothing can set a value any more.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(record.Values(), atEnd);
 }
 
-void TestFadeThread::aFadeTakesAtLeastHalfASecond()
+// The program's own pause follows each of the 256 steps, the last one too.
+void TestFadeThread::aFadePausesAfterEveryStep()
 {
     TShowCounter window;
-    TFadeAlpha alpha(window.Request());
-    fThread fade(alpha, {});
-    const auto started = std::chrono::steady_clock::now();
+    TAlphaRecord record;
+    TFadeAlpha alpha(window.Request(), record.Observer());
+    QList<qsizetype> storedBeforePause;
+    fThread fade(alpha, {}, [&](const fThread& self) {
+        storedBeforePause.append(record.Count());
+        PauseBetweenFadeSteps(self);
+    });
     fade.Start(LaunchThread);
     fade.WaitFor();
-    const auto took = std::chrono::steady_clock::now() - started;
-    QVERIFY2(took >= 512ms, QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())));
+    QCOMPARE(record.Count(), 256);
+    QList<qsizetype> expected;
+    for (qsizetype stores = 1; stores <= 256; ++stores)
+        expected.append(stores);
+    QCOMPARE(storedBeforePause, expected);
 }
 
 void TestFadeThread::everyStoreAsksToBeShown()

@@ -1,15 +1,13 @@
 // Ctrl+Return (either Return key) and F5 press Compile from anywhere in the
 // main window, and only while Compile is enabled. Real compiles.
-#include "GuiTestBase.h"
+#include "MainWindowTestBase.h"
 #include "app/MainForm.h"
 #include "pipeline/DosCommand.h"
 
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -21,7 +19,7 @@ const QString kListing = QStringLiteral("023FE074 012FFF11\nE0000000 00000004\nE
 
 }  // namespace
 
-class TestCompileKeys : public TGuiTestBase {
+class TestCompileKeys : public TMainWindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -34,37 +32,18 @@ private slots:
     void nothingWhileCompileIsDisabled();
 
 private:
-    template <typename T>
-    T* Child(const QString& name) const
-    {
-        return m_form->findChild<T*>(name);
-    }
-    QPlainTextEdit* Input() const { return Child<QPlainTextEdit>(QStringLiteral("Input")); }
-    QPushButton* Convert() const { return Child<QPushButton>(QStringLiteral("Convert")); }
     void Press(QWidget* focus, QKeyCombination keys);
 
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    QString m_previousDir;
-    std::unique_ptr<TForm1> m_form;
 };
 
 void TestCompileKeys::init()
 {
-    CaptureMessageBoxes();
-    m_workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_workDir->isValid());
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_workDir->path()));
-    m_form = std::make_unique<TForm1>();
-    QVERIFY(ShowActive(*m_form));
+    QVERIFY(OpenMainWindow(cdFresh));
 }
 
 void TestCompileKeys::cleanup()
 {
-    m_form.reset();
-    QDir::setCurrent(m_previousDir);
-    m_workDir.reset();
-    ReleaseMessageBoxes();
+    CloseMainWindow();
 }
 
 void TestCompileKeys::Press(QWidget* focus, QKeyCombination keys)
@@ -158,7 +137,7 @@ void TestCompileKeys::nothingWhileCompileIsDisabled()
         Press(Input(), keys);
         Press(Child<QWidget>(QStringLiteral("Output")), keys);
     }
-    QTest::qWait(100);
+    QVERIFY(DispatchPostedEvents());
     QCOMPARE(clicked.size(), 0);
     QVERIFY(!m_form->DosCommand1().IsRunning());
     QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1"));

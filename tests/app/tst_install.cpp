@@ -1,5 +1,6 @@
-// What "cmake --install" lays out for Linux desktops: the programs, the icons
-// and the desktop entry, in a fresh prefix of the test's own.
+// What "cmake --install" lays out for Linux desktops: the programs, the icons,
+// the desktop entry and the AppStream metainfo, in a fresh prefix of the
+// test's own.
 #include "app/Application.h"
 
 #include <QDir>
@@ -44,6 +45,7 @@ private slots:
     void scalableIconIsTheSamePicture();
     void desktopEntry_data();
     void desktopEntry();
+    void metainfoIsValidAndNamesTheEntry();
 
 private:
     QTemporaryDir m_dir;
@@ -72,6 +74,7 @@ void TestInstall::installLayout_data()
     QTest::newRow("icon") << "share/icons/hicolor/32x32/apps/vendrel.png" << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/vendrel.svg" << false;
     QTest::newRow("desktop file") << "share/applications/vendrel.desktop" << false;
+    QTest::newRow("AppStream metainfo") << "share/metainfo/io.github.vendrel.Vendrel.metainfo.xml" << false;
 }
 
 void TestInstall::installLayout()
@@ -190,6 +193,41 @@ void TestInstall::desktopEntry()
         QDir(m_prefix).filePath(QStringLiteral("share/applications/") + QGuiApplication::desktopFileName() + ".desktop");
     QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     QCOMPARE(DesktopEntryValue(file, key), value);
+}
+
+void TestInstall::metainfoIsValidAndNamesTheEntry()
+{
+    const QString file = QDir(m_prefix).filePath(QStringLiteral("share/metainfo/io.github.vendrel.Vendrel.metainfo.xml"));
+    QFile metainfo(file);
+    QVERIFY2(metainfo.open(QIODevice::ReadOnly), qPrintable(file));
+    QXmlStreamReader xml(&metainfo);
+    QString id;
+    QString launchable;
+    QStringList binaries;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"id")
+            id = xml.readElementText();
+        else if (xml.name() == u"launchable")
+            launchable = xml.readElementText();
+        else if (xml.name() == u"binary")
+            binaries << xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(id, QStringLiteral("io.github.vendrel.Vendrel"));
+    QCOMPARE(launchable, QGuiApplication::desktopFileName() + ".desktop");
+    QVERIFY(QFileInfo::exists(QDir(m_prefix).filePath(QStringLiteral("share/applications/") + launchable)));
+    QCOMPARE(binaries, (QStringList{"vendrel", "vendrel-cli"}));
+
+    if (QStringLiteral(VENDREL_APPSTREAMCLI).isEmpty())
+        QSKIP("appstreamcli is not installed (scripts/setup.sh installs it)");
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral(VENDREL_APPSTREAMCLI), {"validate", "--no-net", file});
+    QVERIFY2(validate.waitForFinished(60000), qPrintable(validate.errorString()));
+    const QByteArray said = validate.readAll();
+    QVERIFY2(validate.exitStatus() == QProcess::NormalExit && validate.exitCode() == 0, said.constData());
 }
 
 int main(int argc, char** argv)

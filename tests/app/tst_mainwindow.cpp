@@ -2,7 +2,7 @@
 // description, the edit actions and their menu, Clear, Copy, the error box and
 // the jump from an assembler message to its line. Runs on the offscreen
 // platform with the real clipboard of that platform.
-#include "GuiTestBase.h"
+#include "MainWindowTestBase.h"
 #include "app/Application.h"
 #include "app/ClassicRadioStyle.h"
 #include "app/MainForm.h"
@@ -53,7 +53,7 @@ protected:
 
 }  // namespace
 
-class TestMainWindow : public TGuiTestBase {
+class TestMainWindow : public TMainWindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -103,30 +103,21 @@ private slots:
     void sourceTextIsExact();
 
 private:
-    template <typename T>
-    T* Child(const QString& name) const
-    {
-        return m_form->findChild<T*>(name);
-    }
     QPlainTextEdit* Box(const QString& name) const { return Child<QPlainTextEdit>(name); }
     QAction* Action(const QString& name) const { return Child<QAction>(name); }
     QStringList EnabledEditActions() const;
 
-    std::unique_ptr<TForm1> m_form;
 };
 
 void TestMainWindow::init()
 {
-    CaptureMessageBoxes();
     QGuiApplication::clipboard()->clear();
-    m_form = std::make_unique<TForm1>();
-    QVERIFY(ShowActive(*m_form));
+    QVERIFY(OpenMainWindow());
 }
 
 void TestMainWindow::cleanup()
 {
-    m_form.reset();
-    ReleaseMessageBoxes();
+    CloseMainWindow();
 }
 
 QStringList TestMainWindow::EnabledEditActions() const

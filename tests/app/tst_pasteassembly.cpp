@@ -2,7 +2,7 @@
 // the assembly of the clipboard's listing into Input as one undoable step and
 // select the listing's style; a clipboard without a listing gets the standard
 // error box and leaves Input alone. Offscreen, with the platform's clipboard.
-#include "GuiTestBase.h"
+#include "MainWindowTestBase.h"
 
 #include "app/MainForm.h"
 #include "disasm/ListingDisassembler.h"
@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-class TestPasteAssembly : public TGuiTestBase {
+class TestPasteAssembly : public TMainWindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -35,30 +35,20 @@ private slots:
     void availability();
 
 private:
-    template <typename T>
-    T* Child(const QString& name) const
-    {
-        return m_form->findChild<T*>(name);
-    }
-    QPlainTextEdit* Input() const { return Child<QPlainTextEdit>(QStringLiteral("Input")); }
     QAction* Action() const { return Child<QAction>(QStringLiteral("EditPasteCodeAsAssembly1")); }
     QString CheckedStyle() const;
 
-    std::unique_ptr<TForm1> m_form;
 };
 
 void TestPasteAssembly::init()
 {
-    CaptureMessageBoxes();
     QGuiApplication::clipboard()->clear();
-    m_form = std::make_unique<TForm1>();
-    QVERIFY(ShowActive(*m_form));
+    QVERIFY(OpenMainWindow());
 }
 
 void TestPasteAssembly::cleanup()
 {
-    m_form.reset();
-    ReleaseMessageBoxes();
+    CloseMainWindow();
 }
 
 QString TestPasteAssembly::CheckedStyle() const

@@ -525,7 +525,7 @@ void TestSourceFile::drop()
         Input()->undo();
         QCOMPARE(Input()->toPlainText(), QStringLiteral("before"));
     } else {
-        QTest::qWait(50);
+        QVERIFY(DispatchPostedEvents());
         QCOMPARE(Input()->toPlainText(), QStringLiteral("before"));
     }
     QVERIFY(m_boxes.empty());

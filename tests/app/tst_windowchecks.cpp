@@ -1,7 +1,7 @@
 // A code the checks warn about, compiled through the main window: the finding
 // at the end of Errors, where a double click leads to the line, and the
 // listing in Output all the same.
-#include "GuiTestBase.h"
+#include "MainWindowTestBase.h"
 #include "app/MainForm.h"
 
 #include <QPlainTextEdit>
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class TestWindowChecks : public TGuiTestBase {
+class TestWindowChecks : public TMainWindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -22,27 +22,18 @@ private slots:
     void findingInErrorsListingInOutput();
 
 private:
-    template <typename T>
-    T* Child(const char* name) const
-    {
-        return m_form->findChild<T*>(QString::fromLatin1(name));
-    }
     QPlainTextEdit* Box(const char* name) const { return Child<QPlainTextEdit>(name); }
 
-    std::unique_ptr<TForm1> m_form;
 };
 
 void TestWindowChecks::init()
 {
-    CaptureMessageBoxes();
-    m_form = std::make_unique<TForm1>();
-    QVERIFY(ShowActive(*m_form));
+    QVERIFY(OpenMainWindow());
 }
 
 void TestWindowChecks::cleanup()
 {
-    m_form.reset();
-    ReleaseMessageBoxes();
+    CloseMainWindow();
 }
 
 void TestWindowChecks::findingInErrorsListingInOutput()

@@ -1,7 +1,7 @@
 // Whole compiles through the main window, the way the user runs them: text in
 // Input, a click on Compile, the real assembler and objcopy, and then the
 // listing in Output and the assembler's lines in Errors.
-#include "GuiTestBase.h"
+#include "MainWindowTestBase.h"
 #include "TestToolResources.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -47,7 +46,7 @@ QString NoReturnAt(int line)
 
 }  // namespace
 
-class TestWindowCompile : public TGuiTestBase {
+class TestWindowCompile : public TMainWindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -66,41 +65,22 @@ private slots:
     void pastedBinaryJunk();
 
 private:
-    template <typename T>
-    T* Child(const char* name) const
-    {
-        return m_form->findChild<T*>(QString::fromLatin1(name));
-    }
     QPlainTextEdit* Box(const char* name) const { return Child<QPlainTextEdit>(name); }
-    QPushButton* Convert() const { return Child<QPushButton>("Convert"); }
     bool CompileAndWait();
 
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    QString m_previousDir;
-    std::unique_ptr<TForm1> m_form;
 };
 
 void TestWindowCompile::init()
 {
-    CaptureMessageBoxes();
     // A compile must leave the current directory alone: give each case a clean
     // one, which cleanup() finds empty.
-    m_workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_workDir->isValid());
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_workDir->path()));
-    m_form = std::make_unique<TForm1>();
-    QVERIFY(ShowActive(*m_form));
+    QVERIFY(OpenMainWindow(cdFresh));
 }
 
 void TestWindowCompile::cleanup()
 {
-    m_form.reset();
-    QDir::setCurrent(m_previousDir);
     // Nothing of a compile stays behind in the directory it ran in.
-    QCOMPARE(QDir(m_workDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    m_workDir.reset();
-    ReleaseMessageBoxes();
+    QCOMPARE(CloseMainWindow(), QStringList());
 }
 
 bool TestWindowCompile::CompileAndWait()

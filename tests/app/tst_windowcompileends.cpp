@@ -2,6 +2,8 @@
 // code: stopped by Esc, refused for their size, failed, and the listings that
 // a style change makes from the last image without assembling again.
 
+#include "MainWindowTestBase.h"
+
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/MessageBox.h"
@@ -40,7 +42,7 @@ long PeakResidentKiB()
 
 }  // namespace
 
-class TestWindowCompileEnds : public QObject {
+class TestWindowCompileEnds : public TMainWindowTestBase {
     Q_OBJECT
 
 private slots:
@@ -54,42 +56,18 @@ private slots:
     void incbinFromTheCurrentDirectory();
 
 private:
-    template <typename T>
-    T* Child(const char* name) const
-    {
-        return m_form->findChild<T*>(QString::fromLatin1(name));
-    }
     QPlainTextEdit* Box(const char* name) const { return Child<QPlainTextEdit>(name); }
-    QPushButton* Convert() const { return Child<QPushButton>("Convert"); }
     bool CompileAndWait();
-
-    std::unique_ptr<QTemporaryDir> m_currentDir;
-    QString m_previousDir;
-    std::unique_ptr<TForm1> m_form;
-    std::vector<TMessageBoxRequest> m_boxes;
 };
 
 void TestWindowCompileEnds::init()
 {
-    m_boxes.clear();
-    SetMessageBoxHandler([this](const TMessageBoxRequest& request) { m_boxes.push_back(request); });
-    m_currentDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_currentDir->isValid());
-    m_previousDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_currentDir->path()));
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QApplication::setActiveWindow(m_form.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(OpenMainWindow(cdFresh));
 }
 
 void TestWindowCompileEnds::cleanup()
 {
-    m_form.reset();
-    QDir::setCurrent(m_previousDir);
-    QCOMPARE(QDir(m_currentDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
-    m_currentDir.reset();
-    SetMessageBoxHandler({});
+    QCOMPARE(CloseMainWindow(), QStringList());
 }
 
 bool TestWindowCompileEnds::CompileAndWait()
@@ -112,8 +90,8 @@ void TestWindowCompileEnds::escStopsACompileWaitingOnAFifo()
     QTest::mouseClick(Convert(), Qt::LeftButton);
     QVERIFY(!Convert()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(m_form->LinesText().contains(QStringLiteral("Warning: waiting")), 10000);
-    // The assembler waits for a writer that never comes.
-    QTest::qWait(300);
+    // The assembler waits for a writer that never comes: the compile goes on.
+    QVERIFY(m_form->DosCommand1().IsRunning());
     QVERIFY(!Convert()->isEnabled());
 
     Box("Input")->setFocus();

@@ -1,6 +1,8 @@
 // The window ended by SIGTERM or SIGHUP in the middle of a compile: the tool
 // is killed, the work directory removed, and the status is the signal's.
 
+#include "ProcessTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,35 +13,8 @@
 #include <csignal>
 #include <sys/stat.h>
 
-namespace {
-
-QList<pid_t> ChildrenOf(qint64 parent)
-{
-    QList<pid_t> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!isPid || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
-            children.append(static_cast<pid_t>(pid));
-    }
-    return children;
-}
-
-bool IsGone(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
-}
-
-}  // namespace
+using processtable::ChildrenOf;
+using processtable::IsGone;
 
 class TestWindowSignals : public QObject {
     Q_OBJECT

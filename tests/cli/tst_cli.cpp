@@ -215,7 +215,7 @@ void TestCli::usageAndReadErrors_data()
     QTest::newRow("a folder") << QStringList{"--style", "ards", "."} << QByteArray("vendrel-cli: cannot read \".\": ");
     QTest::newRow("unknown option") << QStringList{"--fast", "good.s"}
                                     << QByteArray("vendrel-cli: unknown option '--fast'\nUsage: vendrel-cli [--style "
-                                                  "ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n");
+                                                  "ards|animal-crossing|trainer-toolkit|nitro-hax]\n");
     QTest::newRow("unknown style") << QStringList{"--style", "action-replay", "good.s"}
                                    << QByteArray("vendrel-cli: unknown code style 'action-replay'");
     QTest::newRow("style without value") << QStringList{"--style"}
@@ -350,8 +350,9 @@ void TestCli::helpAndVersion()
 
     const TCliResult help = Run({QStringLiteral("--help"), QStringLiteral("good.s")});
     QVERIFY(help.finished);
-    QVERIFY(help.out.startsWith("Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] "
-                                "[--raw] [FILE...]\n"));
+    QVERIFY(help.out.startsWith("Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax]\n"
+                                "                   [--max-size BYTES] [--raw] [--strict] [FILE...]\n"
+                                "       vendrel-cli --disassemble [FILE...]\n"));
     QVERIFY(help.out.contains("--raw"));
     QCOMPARE(help.err, QByteArray());
     QCOMPARE(help.exitCode, 0);

@@ -1,5 +1,6 @@
 #include "cli/CliArguments.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 class TestCliArguments : public QObject {
@@ -14,6 +15,10 @@ private slots:
     void maxSize();
     void placement_data();
     void placement();
+    void switches_data();
+    void switches();
+    void helpNamesEveryOption_data();
+    void helpNamesEveryOption();
 };
 
 void TestCliArguments::parses_data()
@@ -74,6 +79,8 @@ void TestCliArguments::rejects_data()
 
     QTest::newRow("unknown long option") << QStringList{"--bogus", "a.s"} << "unknown option '--bogus'";
     QTest::newRow("unknown short option") << QStringList{"-r"} << "unknown option '-r'";
+    QTest::newRow("a long option with one dash") << QStringList{"-raw"} << "unknown option '-raw'";
+    QTest::newRow("help letter among others") << QStringList{"-hx"} << "unknown option '-hx'";
     QTest::newRow("style without value") << QStringList{"a.s", "--style"} << "option '--style' needs a value";
     const QString styles = QStringLiteral(" (ards, animal-crossing, trainer-toolkit or nitro-hax)");
     QTest::newRow("style names are lower case")
@@ -81,6 +88,10 @@ void TestCliArguments::rejects_data()
     QTest::newRow("empty style") << QStringList{"--style="} << QString("unknown code style ''" + styles);
     QTest::newRow("caption is not a style name")
         << QStringList{"--style", "Nitro Hax"} << QString("unknown code style 'Nitro Hax'" + styles);
+    QTest::newRow("unknown option after the files") << QStringList{"a.s", "--fast"} << "unknown option '--fast'";
+    QTest::newRow("unknown option with a value") << QStringList{"--fast=1"} << "unknown option '--fast'";
+    QTest::newRow("a switch given a value") << QStringList{"--raw=yes"} << "option '--raw' takes no value";
+    QTest::newRow("max-size without value") << QStringList{"--max-size"} << "option '--max-size' needs a value";
 }
 
 void TestCliArguments::rejects()
@@ -170,6 +181,71 @@ void TestCliArguments::placement()
     for (const TDefinedSymbol& symbol : s.Symbols)
         parts << QStringLiteral("defsym %1=%2").arg(QString::fromStdString(symbol.Name), QString::fromStdString(symbol.Value));
     QCOMPARE(parts.join(QStringLiteral("; ")), placement);
+void TestCliArguments::switches_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("action");
+
+    const int compile = int(TCliArguments::TAction::Compile);
+    const int disassemble = int(TCliArguments::TAction::Disassemble);
+    const int help = int(TCliArguments::TAction::Help);
+    QTest::newRow("none") << QStringList{"a.s"} << false << false << compile;
+    QTest::newRow("strict") << QStringList{"--strict", "a.s"} << false << true << compile;
+    QTest::newRow("strict and raw, twice") << QStringList{"--raw", "--strict", "a.s", "--strict", "--raw"} << true
+                                           << true << compile;
+    QTest::newRow("disassemble") << QStringList{"--disassemble", "code.txt"} << false << false << disassemble;
+    QTest::newRow("help wins over disassemble") << QStringList{"--disassemble", "-h"} << false << false << help;
+    QTest::newRow("after -- a switch is a file") << QStringList{"--", "--strict"} << false << false << compile;
+}
+
+void TestCliArguments::switches()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, raw);
+    QFETCH(bool, strict);
+    QFETCH(int, action);
+    const TCliArguments parsed = ParseCliArguments(arguments);
+    QCOMPARE(parsed.Error, QString());
+    QCOMPARE(parsed.Raw, raw);
+    QCOMPARE(parsed.Strict, strict);
+    QCOMPARE(int(parsed.Action), action);
+}
+
+// What the parser takes, the help lists, and the usage lines show: the three
+// come from one table and cannot drift apart.
+void TestCliArguments::helpNamesEveryOption_data()
+{
+    QTest::addColumn<QString>("option");        // as the help lists it
+    QTest::addColumn<QStringList>("arguments"); // a command line that uses it
+    QTest::addColumn<QString>("inUsage");       // how the usage lines show it; empty: not there
+
+    QTest::newRow("--style") << "--style STYLE" << QStringList{"--style", "ards"}
+                             << "[--style ards|animal-crossing|trainer-toolkit|nitro-hax]";
+    QTest::newRow("--max-size") << "--max-size BYTES" << QStringList{"--max-size", "10"} << "[--max-size BYTES]";
+    QTest::newRow("--raw") << "--raw" << QStringList{"--raw"} << "[--raw]";
+    QTest::newRow("--strict") << "--strict" << QStringList{"--strict"} << "[--strict]";
+    QTest::newRow("--disassemble") << "--disassemble" << QStringList{"--disassemble"}
+                                   << "vendrel-cli --disassemble [FILE...]";
+    QTest::newRow("--help") << "-h, --help" << QStringList{"--help"} << QString();
+    QTest::newRow("--version") << "--version" << QStringList{"--version"} << QString();
+}
+
+void TestCliArguments::helpNamesEveryOption()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, inUsage);
+
+    QCOMPARE(ParseCliArguments(arguments).Error, QString());
+    const QRegularExpression listed(QStringLiteral("\n  ") + QRegularExpression::escape(option) + QStringLiteral("[ \n]"));
+    QVERIFY2(CliHelp().contains(listed), qPrintable(CliHelp()));
+    if (!inUsage.isEmpty())
+        QVERIFY2(CliUsage().contains(inUsage), qPrintable(CliUsage()));
+    QVERIFY(CliHelp().startsWith(CliUsage()));
+    for (const QString& line : CliHelp().split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 79, qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCliArguments)

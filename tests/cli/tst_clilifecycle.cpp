@@ -4,6 +4,7 @@
 // no work directory, no tool still running.
 
 #include "CompileFixture.h"
+#include "ProcessTable.h"
 
 #include "pipeline/SourceWrapper.h"
 
@@ -33,38 +34,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// The processes whose parent is `parent`.
-QList<pid_t> ChildrenOf(qint64 parent)
-{
-    QList<pid_t> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const int pid = entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == parent)
-            children.append(static_cast<pid_t>(pid));
-    }
-    return children;
-}
-
-// Gone, or a zombie that only waits for whoever reaps orphans here.
-bool IsGone(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
-}
-
 }  // namespace
+
+using processtable::ChildrenOf;
+using processtable::IsGone;
 
 class TestCliLifecycle : public QObject {
     Q_OBJECT

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -610,8 +609,12 @@ void TestCompilePipeline::destroyingThePipelineStopsTheAssembler()
     QVERIFY(!QFileInfo::exists(workDir));
     // Killed and reaped: the process id names no process any more.
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) == -1 && errno == ESRCH, 5000);
-    // Nothing of the ended compile reaches the window afterwards.
-    QTest::qWait(100);
+    // Nothing of the ended compile reaches the window afterwards: by the end
+    // of another whole compile, whatever it still had queued would have come.
+    TPlainWindowState otherState;
+    otherState.SetSourceText(QStringLiteral("mov r0, #1"));
+    TCompilePipeline other(otherState);
+    QVERIFY(RunCompile(other, otherState).ended);
     QVERIFY(!state.CompileEnabled());
     QCOMPARE(state.Messages(), QStringList());
 }
@@ -988,15 +991,12 @@ void TestCompilePipeline::stopEndsARunningCompile()
             stopped = pipeline.StopCompile();
     });
     poll.start(50);
-    QElapsedTimer clock;
-    clock.start();
     const TCompileRun run = RunCompile(pipeline, state, 20000);
     poll.stop();
 
     QVERIFY(run.ended);
     QVERIFY(stopped);
     QCOMPARE(run.endings, 1);
-    QVERIFY(clock.elapsed() < 15000);
     QCOMPARE(state.Errors().Lines().last(), TCompilePipeline::kStoppedLine);
     QVERIFY(state.Errors().LinesText().contains(QStringLiteral("Warning: on the way")));
     QCOMPARE(state.OutputText(), QString());

@@ -4,7 +4,9 @@
 //   err:<hex>      write the bytes to standard error
 //   lines:<n>      write n lines "line 000000\n" ... to standard output
 //   sleep:<ms>     pause
-//   waitfile:<p>   pause until the file p exists
+//   waitfile:<p>   pause until the file p exists; after 30 s give up and
+//                  end with exit code 95, so a test that never makes p fails
+//                  instead of hanging
 //   touch:<p>      create the file p
 //   pid            write "pid:<process id>\n" to standard output
 //   cwd            write "cwd:<working directory>\n" to standard output
@@ -111,8 +113,12 @@ int main(int argc, char** argv)
             Sleep(std::atol(value.c_str()));
         } else if (verb == "waitfile") {
             struct stat info {};
-            while (::stat(value.c_str(), &info) != 0)
+            constexpr int kGiveUpAfterPolls = 30000 / 5;
+            for (int poll = 0; ::stat(value.c_str(), &info) != 0; ++poll) {
+                if (poll == kGiveUpAfterPolls)
+                    return 95;
                 Sleep(5);
+            }
         } else if (verb == "touch") {
             std::FILE* file = std::fopen(value.c_str(), "w");
             if (file == nullptr)

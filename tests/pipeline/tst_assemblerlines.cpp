@@ -11,6 +11,8 @@ class TestAssemblerLines : public QObject {
 private slots:
     void inUserTerms_data();
     void inUserTerms();
+    void userLine_data();
+    void userLine();
     void lineCount_data();
     void lineCount();
 };
@@ -69,6 +71,46 @@ void TestAssemblerLines::inUserTerms()
 
     QCOMPARE(AssemblerLineInUserTerms(assemblerLine, fileName, inputLineCount), shown);
     QCOMPARE(UserLineOfAssemblerLine(assemblerLine, inputLineCount).value_or(0), userLine);
+}
+
+// The line that a double-click on a message selects in the window.
+void TestAssemblerLines::userLine_data()
+{
+    QTest::addColumn<QString>("assemblerLine");
+    QTest::addColumn<int>("inputLineCount");
+    QTest::addColumn<int>("inputLine");  // 0: none
+
+    // src.s: six lines of head, then the user's lines, then ".pool".
+    QTest::newRow("first line of the user's text") << "src.s:7: Error: bad instruction `foo'" << 1 << 1;
+    QTest::newRow("warning counts too") << "src.s:9: Warning: missing operand" << 3 << 3;
+    QTest::newRow("last line of the user's text") << "src.s:16: Error: x" << 10 << 10;
+    QTest::newRow("the .pool line after the user's text") << "src.s:17: Error: x" << 10 << 0;
+    QTest::newRow("_start: line of the head") << "src.s:5: Error: x" << 10 << 0;
+    QTest::newRow("last line of the head") << "src.s:6: Error: x" << 10 << 0;
+    QTest::newRow("line zero") << "src.s:0: Error: x" << 10 << 0;
+    QTest::newRow("header line of the messages") << "src.s: Assembler messages:" << 10 << 0;
+    QTest::newRow("no line number") << "src.s:: Error: x" << 10 << 0;
+    QTest::newRow("negative number") << "src.s:-7: Error: x" << 10 << 0;
+    QTest::newRow("signed number") << "src.s:+7: Error: x" << 10 << 0;
+    QTest::newRow("number not ended by a colon") << "src.s:7 Error: x" << 10 << 0;
+    QTest::newRow("letters in the number") << "src.s:7a: Error: x" << 10 << 0;
+    QTest::newRow("number too big for int") << "src.s:99999999999999999999: Error: x" << 10 << 0;
+    QTest::newRow("another file") << "other.s:7: Error: x" << 10 << 0;
+    QTest::newRow("name only ends in src.s") << "xsrc.s:7: Error: x" << 10 << 0;
+    QTest::newRow("leading blank") << " src.s:7: Error: x" << 10 << 0;
+    QTest::newRow("empty line") << "" << 10 << 0;
+    QTest::newRow("prefix only") << "src.s:" << 10 << 0;
+    QTest::newRow("number without anything after") << "src.s:7" << 10 << 0;
+    QTest::newRow("large text") << "src.s:100006: Error: x" << 100001 << 100000;
+    QTest::newRow("an empty text still has its one line") << "src.s:7: Error: x" << 1 << 1;
+}
+
+void TestAssemblerLines::userLine()
+{
+    QFETCH(QString, assemblerLine);
+    QFETCH(int, inputLineCount);
+    QFETCH(int, inputLine);
+    QCOMPARE(UserLineOfAssemblerLine(assemblerLine, inputLineCount).value_or(0), inputLine);
 }
 
 void TestAssemblerLines::lineCount_data()

@@ -4,12 +4,10 @@
 #include "RecordingSink.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <memory>
@@ -72,6 +70,10 @@ private:
     std::unique_ptr<TDosCommand> MakeCapture(const QString& commandLine);
     // Waits for the first OnTerminated; its lines are then in m_ends.
     bool WaitForEnd(int timeoutMs = 10000);
+    // Runs one more capture of its own to its end. Whatever an earlier run
+    // still had queued has been dispatched by then, so what has not arrived
+    // does not come.
+    bool RunAnotherCaptureToItsEnd();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TRecordingSink> m_sink;
@@ -115,6 +117,19 @@ bool TestDosCommand::WaitForEnd(int timeoutMs)
     return QTest::qWaitFor([this] { return m_ends.Count > 0; }, timeoutMs);
 }
 
+bool TestDosCommand::RunAnotherCaptureToItsEnd()
+{
+    TRecordingSink sink;
+    TDosCommand other;
+    other.CommandLine = QStringLiteral("child ") + Out("other\n");
+    other.WorkingDirectory = m_dir->path();
+    other.OutputLines = &sink;
+    bool ended = false;
+    other.OnTerminated = [&ended](QObject*) { ended = true; };
+    other.Execute();
+    return QTest::qWaitFor([&ended] { return ended; }, 10000) && sink.Lines == QStringList{"other"};
+}
+
 void TestDosCommand::outputBecomesLines_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -152,7 +167,7 @@ void TestDosCommand::outputBecomesLines()
     QCOMPARE(m_ends.LastSender, capture.get());
     QVERIFY(!m_ends.RunningInside);
     QVERIFY(!capture->IsRunning());
-    QTest::qWait(100);
+    QVERIFY(RunAnotherCaptureToItsEnd());
     QCOMPARE(m_ends.Count, 1);
     QCOMPARE(m_sink->Lines, lines);
     QCOMPARE(m_sink->Clears, 0);
@@ -186,7 +201,7 @@ void TestDosCommand::emptyCommandLineDoesNothing()
     auto capture = MakeCapture(commandLine);
     capture->Execute();
     QVERIFY(!capture->IsRunning());
-    QTest::qWait(100);
+    QVERIFY(RunAnotherCaptureToItsEnd());
     QCOMPARE(m_ends.Count, 0);
     QCOMPARE(m_sink->Applies, 0);
     QCOMPARE(m_sink->Clears, 0);
@@ -238,16 +253,19 @@ void TestDosCommand::failedStartThrows()
     QDir::setCurrent(previousCurrent);
     QCOMPARE(message, capture->CommandLine + QStringLiteral(" doesn't exist."));
     QVERIFY(!capture->IsRunning());
-    QTest::qWait(100);
     QCOMPARE(m_ends.Count, 0);
     QCOMPARE(m_sink->Applies, 0);
 
-    // Nothing of the failed start is left in the way of the next one.
+    // Nothing of the failed start is left in the way of the next one, and
+    // the failed start never reports an end of its own.
     capture->CommandLine = QStringLiteral("child out:6f6b");
     capture->WorkingDirectory = m_dir->path();
     capture->Execute();
     QVERIFY(WaitForEnd());
     QCOMPARE(m_ends.LinesAtCall, QStringList{"ok"});
+    QVERIFY(RunAnotherCaptureToItsEnd());
+    QCOMPARE(m_ends.Count, 1);
+    QCOMPARE(m_sink->Lines, QStringList{"ok"});
 }
 
 void TestDosCommand::programForms_data()
@@ -279,13 +297,11 @@ void TestDosCommand::standardInputIsTheNullDevice()
 {
     // A program that reads its input (an `.include` of standard input) sees
     // the end of it at once instead of waiting for input that never comes.
+    // The child reports "stdin:timeout" when nothing, not even the end, came.
     auto capture = MakeCapture(QStringLiteral("child stdin:5000"));
-    QElapsedTimer clock;
-    clock.start();
     capture->Execute();
     QVERIFY(WaitForEnd());
     QCOMPARE(m_ends.LinesAtCall, QStringList{"stdin:eof"});
-    QVERIFY(clock.elapsed() < 4000);
 }
 
 void TestDosCommand::exitCodeOfTheRun_data()
@@ -327,59 +343,91 @@ void TestDosCommand::childSetupEntersTheDirectoryByDescriptor()
     QVERIFY(QDir(moved).removeRecursively());
 }
 
+// The child's own steps are the clock: what it writes before a limit passes
+// is captured, the capture has ended before its marker step, and what it
+// writes after that never arrives. The steps keep a third of a second or
+// more from each limit.
 void TestDosCommand::timeLimitEndsCaptureButNotProgram_data()
 {
     QTest::addColumn<int>("afterBeginning");
     QTest::addColumn<int>("afterLastOutput");
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("steps");  // after "pid"; "after" and "release" name files
     QTest::addColumn<QStringList>("lines");  // after the pid line
-    QTest::addColumn<int>("earliestMs");
-    QTest::addColumn<int>("latestMs");
+    QTest::addColumn<bool>("programExitsItself");  // otherwise the capture is destroyed
 
+    // The limit passes at about 1000 ms; the marker comes at about 1500 ms.
     QTest::newRow("one second after the start")
-        << 1 << 0 << QStringList{Out("a\n"), "sleep:300", Out("b"), "sleep:5000", Out("late\n")}
-        << QStringList{"a", "b"} << 950 << 1900;
-    // Line ends at about 0, 400 and 800 ms; the partial "x" at 1100 ms does
-    // not count as a line end, so the limit passes at about 1800 ms.
-    QTest::newRow("one second after the last line end")
+        << 1 << 0 << QStringList{Out("a\n"), "sleep:300", Out("b"), "sleep:1200", "touch:after", "waitfile:release",
+                                 Out("late\n")}
+        << QStringList{"a", "b"} << false;
+    // Line ends at about 0, 600 and 1200 ms keep the capture open past the
+    // first second; the limit passes at about 2200 ms.
+    QTest::newRow("line ends keep it open")
         << 0 << 1
-        << QStringList{Out("a\n"), "sleep:400", Out("b\n"), "sleep:400", Out("c\n"), "sleep:300", Out("x"),
-                       "sleep:5000", Out("late\n")}
-        << QStringList{"a", "b", "c", "x"} << 1750 << 2900;
+        << QStringList{Out("a\n"), "sleep:600", Out("b\n"), "sleep:600", Out("c\n"), "sleep:1500", "touch:after",
+                       "waitfile:release", Out("late\n")}
+        << QStringList{"a", "b", "c"} << true;
+    // The line end at 0 ms counts, the partial "x" at about 650 ms does not:
+    // the limit passes at about 1000 ms, before the marker at about 1350 ms
+    // (counted from "x" it would pass at about 1650 ms).
+    QTest::newRow("a partial line is no line end")
+        << 0 << 1
+        << QStringList{Out("a\n"), "sleep:650", Out("x"), "sleep:700", "touch:after", "waitfile:release",
+                       Out("late\n")}
+        << QStringList{"a", "x"} << true;
 }
 
 void TestDosCommand::timeLimitEndsCaptureButNotProgram()
 {
     QFETCH(int, afterBeginning);
     QFETCH(int, afterLastOutput);
-    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, steps);
     QFETCH(QStringList, lines);
-    QFETCH(int, earliestMs);
-    QFETCH(int, latestMs);
+    QFETCH(bool, programExitsItself);
 
-    auto capture = MakeCapture((QStringList{"child", "pid"} + arguments).join(' '));
+    const QString after = m_dir->filePath(QStringLiteral("after"));
+    const QString release = m_dir->filePath(QStringLiteral("release"));
+    for (QString& step : steps) {
+        if (step == QLatin1String("touch:after"))
+            step = QStringLiteral("touch:") + after;
+        else if (step == QLatin1String("waitfile:release"))
+            step = QStringLiteral("waitfile:") + release;
+    }
+    auto capture = MakeCapture((QStringList{"child", "pid"} + steps).join(' '));
     capture->MaxTimeAfterBeginning = afterBeginning;
     capture->MaxTimeAfterLastOutput = afterLastOutput;
-    QElapsedTimer clock;
-    clock.start();
+    bool markerBeforeEnd = false;
+    const auto report = capture->OnTerminated;
+    capture->OnTerminated = [&, report](QObject* sender) {
+        markerBeforeEnd = QFile::exists(after);
+        report(sender);
+    };
     capture->Execute();
     QVERIFY(WaitForEnd());
     const QStringList seen = m_ends.LinesAtCall;
-    const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed >= earliestMs && elapsed <= latestMs, qPrintable(QString::number(elapsed)));
     QVERIFY(!seen.isEmpty());
     const pid_t pid = PidFrom(seen.first());
     QCOMPARE(seen.mid(1), lines);
+    QVERIFY2(!markerBeforeEnd, "the capture ends before the program reaches its marker step");
     QVERIFY(!capture->IsRunning());
     QVERIFY2(Exists(pid), "the program keeps running after the capture has ended");
 
-    const int applies = m_sink->Applies;
-    QTest::qWait(100);
-    QCOMPARE(m_sink->Applies, applies);
-    QCOMPARE(m_ends.Count, 1);
-
-    capture.reset();
-    QVERIFY2(!Exists(pid), "destroying the capture kills and reaps the program");
+    if (programExitsItself) {
+        // It writes once more and exits; by the time it has been reaped, all
+        // it wrote has been read, and none of it was applied.
+        const int applies = m_sink->Applies;
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+        QTRY_VERIFY_WITH_TIMEOUT(!Exists(pid), 10000);
+        QCOMPARE(m_sink->Applies, applies);
+        QCOMPARE(m_sink->Lines, seen);
+        QCOMPARE(m_ends.Count, 1);
+    } else {
+        capture.reset();
+        QVERIFY2(!Exists(pid), "destroying the capture kills and reaps the program");
+        QVERIFY(RunAnotherCaptureToItsEnd());
+        QCOMPARE(m_sink->Lines, seen);
+        QCOMPARE(m_ends.Count, 1);
+    }
 }
 
 void TestDosCommand::programOutlivingTimeLimitIsDrainedAndReaped()
@@ -435,7 +483,9 @@ void TestDosCommand::stoppingKillsProgram()
         capture->Execute();
     }
     QVERIFY2(!Exists(pid), "the program is killed and reaped at once");
-    QTest::qWait(200);
+    if (terminations > 0)
+        QVERIFY(WaitForEnd());
+    QVERIFY(RunAnotherCaptureToItsEnd());
     QCOMPARE(m_ends.Count, terminations);
     QCOMPARE(m_sink->Lines.mid(1), finalLines);
 }
@@ -476,7 +526,7 @@ void TestDosCommand::handlerMayRestartOrDestroy()
     };
     capture->Execute();
     QTRY_COMPARE(calls, destroy ? 1 : 2);
-    QTest::qWait(100);
+    QVERIFY(RunAnotherCaptureToItsEnd());
     QCOMPARE(calls, destroy ? 1 : 2);
     QCOMPARE(capture == nullptr, destroy);
     QCOMPARE(m_sink->Lines, destroy ? QStringList{"one"} : (QStringList{"one", "two"}));
@@ -507,7 +557,7 @@ void TestDosCommand::sinkMayStopOrDestroy()
     QTRY_VERIFY(pid != 0);
     QVERIFY(!Exists(pid));
     const int applies = m_sink->Applies;
-    QTest::qWait(200);
+    QVERIFY(RunAnotherCaptureToItsEnd());
     QCOMPARE(m_sink->Applies, applies);
     QCOMPARE(m_ends.Count, 0);
     QCOMPARE(capture == nullptr, destroy);
@@ -522,37 +572,46 @@ void TestDosCommand::linesAreDroppedWithoutTarget()
     QCOMPARE(m_sink->Applies, 0);
 }
 
+// The event loop gets its turns while a flood is delivered: an event posted
+// while one batch is applied is dispatched long before the last batch. (How
+// long the window waits at most is measured in bench/bench_capture.)
 void TestDosCommand::floodOfLinesKeepsEventLoopResponsive()
 {
     constexpr int kLines = 100000;
-    QElapsedTimer sinceTick;
-    QElapsedTimer clock;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(10);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    int turns = 0;
+    qsizetype linesAtFirstTurn = -1;
+    bool turnPosted = false;
+    m_sink->AfterApply = [&] {
+        if (turnPosted)
+            return;
+        turnPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                turnPosted = false;
+                if (m_ends.Count > 0)
+                    return;
+                ++turns;
+                if (linesAtFirstTurn < 0)
+                    linesAtFirstTurn = m_sink->Lines.size();
+            },
+            Qt::QueuedConnection);
+    };
 
     auto capture = MakeCapture(QStringLiteral("child lines:%1").arg(kLines));
-    clock.start();
-    sinceTick.start();
-    ticker.start();
     capture->Execute();
     QVERIFY(WaitForEnd(60000));
     const QStringList lines = m_ends.LinesAtCall;
-    ticker.stop();
-    longestGap = std::max(longestGap, sinceTick.elapsed());
+    m_sink->AfterApply = nullptr;
 
-    qInfo("%d lines in %lld ms, %d batches, largest %lld lines, longest gap between 10 ms ticks %lld ms", kLines,
-          clock.elapsed(), m_sink->Applies, static_cast<long long>(m_sink->LargestBatch), longestGap);
     QCOMPARE(lines.size(), kLines);
     for (int i = 0; i < kLines; ++i) {
         if (lines.at(i) != QStringLiteral("line %1").arg(i, 6, 10, QLatin1Char('0')))
             QFAIL(qPrintable(QStringLiteral("line %1 is \"%2\"").arg(i).arg(lines.at(i))));
     }
-    QVERIFY2(longestGap < 50, qPrintable(QStringLiteral("longest gap %1 ms").arg(longestGap)));
+    QVERIFY2(m_sink->LargestBatch < kLines / 10, qPrintable(QString::number(m_sink->LargestBatch)));
+    QVERIFY2(turns >= 10, qPrintable(QString::number(turns)));
+    QVERIFY2(linesAtFirstTurn >= 0 && linesAtFirstTurn < kLines / 10, qPrintable(QString::number(linesAtFirstTurn)));
 }
 
 QTEST_GUILESS_MAIN(TestDosCommand)

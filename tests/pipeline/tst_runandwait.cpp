@@ -4,7 +4,6 @@
 #include "ChildProgram.h"
 #include "RecordingSink.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +11,9 @@
 
 #include <csignal>
 #include <memory>
+
+using childprogram::Exists;
+using childprogram::PidFrom;
 
 class TestRunAndWait : public QObject {
     Q_OBJECT
@@ -83,27 +85,25 @@ void TestRunAndWait::dispatchesQueuedEventsBeforeReturning()
     QVERIFY(fired);
 }
 
+// The program waits for a file that only an event dispatched during the wait
+// creates, so it can end only if events are dispatched while it runs. (How
+// soon the call returns after the program's end is measured in
+// bench/bench_capture.)
 void TestRunAndWait::dispatchesEventsWhileProgramRuns()
 {
+    const QString go = m_dir->filePath(QStringLiteral("go"));
     const QString done = m_dir->filePath(QStringLiteral("done"));
-    int ticks = 0;
-    bool tickedBeforeEnd = false;
-    QTimer ticker;
-    ticker.setInterval(100);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        ++ticks;
-        tickedBeforeEnd |= !QFile::exists(done);
+    bool programRanAtDispatch = false;
+    bool goMade = false;
+    QTimer::singleShot(0, this, [&] {
+        programRanAtDispatch = !QFile::exists(done);
+        goMade = QFile(go).open(QIODevice::WriteOnly);
     });
-    ticker.start();
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(RunAndWait(QStringLiteral("child sleep:1500 touch:") + done, SW_HIDE, m_dir->path()), 0u);
-    const qint64 elapsed = clock.elapsed();
+    // The child ends with exit code 95 when "go" never comes.
+    QCOMPARE(RunAndWait(QStringLiteral("child waitfile:%1 touch:%2").arg(go, done), SW_HIDE, m_dir->path()), 0u);
+    QVERIFY(goMade);
+    QVERIFY2(programRanAtDispatch, "events are dispatched while the program still runs");
     QVERIFY(QFile::exists(done));
-    QVERIFY2(tickedBeforeEnd, "events are dispatched while the program still runs");
-    QVERIFY(ticks >= 1);
-    // It returns when the program ends, not at the next full slice.
-    QVERIFY2(elapsed >= 1500 && elapsed < 1950, qPrintable(QString::number(elapsed)));
 }
 
 void TestRunAndWait::runsInWorkingDirectory_data()
@@ -163,11 +163,13 @@ void TestRunAndWait::failedStartReturnsNotStarted()
 void TestRunAndWait::standardInputIsEmpty()
 {
     // A program that reads its input sees the end of it at once instead of
-    // waiting for input that never comes.
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(RunAndWait(QStringLiteral("child stdin:5000"), SW_HIDE, m_dir->path()), 0u);
-    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    // waiting for input that never comes; the child says "stdin:timeout" when
+    // nothing, not even the end, came.
+    TRecordingSink sink;
+    TRunOptions options;
+    options.OutputLines = &sink;
+    QCOMPARE(RunAndWait(QStringLiteral("child stdin:5000"), SW_HIDE, m_dir->path(), options), 0u);
+    QCOMPARE(sink.Lines, QStringList{"stdin:eof"});
 }
 
 
@@ -196,15 +198,27 @@ void TestRunAndWait::messagesGoToTheSink()
 
 void TestRunAndWait::stopRequestKillsTheProgram()
 {
+    // The request comes once the program has started its long wait; it is
+    // killed there and never reaches its last step.
+    const QString started = m_dir->filePath(QStringLiteral("started"));
+    const QString finished = m_dir->filePath(QStringLiteral("finished"));
     bool stop = false;
+    TRecordingSink sink;
     TRunOptions options;
     options.StopRequested = &stop;
-    QTimer::singleShot(200, this, [&] { stop = true; });
-    QElapsedTimer clock;
-    clock.start();
-    QCOMPARE(RunAndWait(QStringLiteral("child sleep:30000"), SW_HIDE, m_dir->path(), options), RunAndWaitNotStarted);
-    // Within a slice or two of the request, not at the program's own end.
-    QVERIFY(clock.elapsed() < 5000);
+    options.OutputLines = &sink;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] { stop = QFile::exists(started); });
+    watch.start(10);
+    QCOMPARE(RunAndWait(QStringLiteral("child pid touch:%1 sleep:30000 touch:%2").arg(started, finished), SW_HIDE,
+                        m_dir->path(), options),
+             RunAndWaitNotStarted);
+    QVERIFY(stop);
+    QVERIFY(!QFile::exists(finished));
+    QVERIFY(!sink.Lines.isEmpty());
+    const pid_t pid = PidFrom(sink.Lines.first());
+    QVERIFY(pid > 0);
+    QVERIFY2(!Exists(pid), "killed and reaped before the call returns");
 }
 
 void TestRunAndWait::joinedCommandLineSplitsBack_data()

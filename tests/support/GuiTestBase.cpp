@@ -28,6 +28,14 @@ void TGuiTestBase::FocusAndWait(QWidget* widget)
     QTRY_COMPARE(QApplication::focusWidget(), widget);
 }
 
+bool TGuiTestBase::DispatchPostedEvents()
+{
+    // Posted after everything posted so far, so dispatched after it.
+    bool reached = false;
+    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&reached] { return reached; }, 10000);
+}
+
 bool TGuiTestBase::WaitUntilCompileEnabled(const QAbstractButton& convert, int timeoutMs)
 {
     return QTest::qWaitFor([&convert] { return convert.isEnabled(); }, timeoutMs);

@@ -32,6 +32,10 @@ protected:
     static void FocusAndWait(QWidget* widget);
     // Waits until the Compile button is enabled again: the compile has ended.
     static bool WaitUntilCompileEnabled(const QAbstractButton& convert, int timeoutMs);
+    // Returns once every event posted before the call has been dispatched:
+    // what was queued by then has happened, so a check after it that nothing
+    // happened needs no fixed wait.
+    static bool DispatchPostedEvents();
 
     std::vector<TMessageBoxRequest> m_boxes;
 };
