@@ -1,0 +1,73 @@
+#include "cheatfiles/CheatFileStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+TCheatFileLoad LoadCheatFile(const QString& path)
+{
+    TCheatFileLoad load;
+    QByteArray bytes;
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            load.Error = QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString());
+            return load;
+        }
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            load.Error = QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString());
+            return load;
+        }
+    } else {
+        load.New = true;
+    }
+    const std::optional<TCheatFormat> byName = CheatFormatForFileName(path);
+    if (bytes.trimmed().isEmpty() && !byName) {
+        load.Error = QStringLiteral("\"%1\" is %2; name it .mch, .xml, .dat or .dct to tell its format")
+                         .arg(path, load.New ? QStringLiteral("missing") : QStringLiteral("empty"));
+        return load;
+    }
+    TCheatReadResult read = ReadCheatFile(bytes, byName);
+    if (!read.File) {
+        load.Error = QStringLiteral("%1: %2").arg(path, read.Error.Message);
+        return load;
+    }
+    load.File = std::move(read.File);
+    return load;
+}
+
+QString SaveCheatFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+    return QString();
+}
+
+TCheatFileUpdate PutCodeIntoCheatFile(const QString& path, const TCheatCodeRequest& request)
+{
+    TCheatFileUpdate update;
+    const TCheatFileLoad load = LoadCheatFile(path);
+    if (!load.File) {
+        update.Error = load.Error;
+        return update;
+    }
+    update.NewFile = load.New;
+    const TCheatPutResult put = PutCheatCode(*load.File, request);
+    if (!put.Bytes) {
+        update.Error = QStringLiteral("%1: %2").arg(path, put.Error.Message);
+        return update;
+    }
+    const TCheatReadResult check = ReadCheatFile(*put.Bytes);
+    if (!check.File || check.File->Format != load.File->Format) {
+        update.Error = QStringLiteral("%1: the changed file would not read back (%2); nothing was written")
+                           .arg(path, check.Error.Message);
+        return update;
+    }
+    update.Error = SaveCheatFile(path, *put.Bytes);
+    update.Replaced = put.Replaced;
+    return update;
+}
