@@ -1,5 +1,7 @@
 #include "cli/CliArguments.h"
 
+#include "cli/CheatFileArguments.h"
+
 #include <array>
 #include <utility>
 
@@ -80,11 +82,15 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
                 return parsed;
             }
             parsed.MaxSize = bytes;
+        } else if (ParseCheatFileOption(arguments, i, parsed)) {
+            if (!parsed.Error.isEmpty())
+                return parsed;
         } else {
             parsed.Error = QStringLiteral("unknown option '%1'").arg(argument);
             return parsed;
         }
     }
+    FinishCheatFileArguments(parsed);
     return parsed;
 }
 
@@ -92,7 +98,7 @@ QString CliUsage()
 {
     return QStringLiteral(
         "Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax] [--raw] [FILE...]\n"
-        "       vendrel-cli --disassemble [FILE...]\n");
+        "       vendrel-cli --disassemble [FILE...]\n") + CheatFileUsage();
 }
 
 QString CliHelp()
@@ -116,7 +122,7 @@ QString CliHelp()
         "  --disassemble  read code listings (any style, or bare code lines) and print\n"
         "                 assembly that compiles back to the same listing\n"
         "  --strict       fail a compile whose code the checks warn about (a code that\n"
-        "                 would hang or crash the game): no listing, exit status 1\n"
+        "                 would hang or crash the game): no listing, exit status 1\n") + CheatFileHelp() + QStringLiteral(
         "  -h, --help     show this help and exit\n"
         "  --version      show the version and exit\n"
         "\n"
