@@ -136,6 +136,18 @@ const TCheatFolder* FindFolder(const TCheatGame& game, const QString& folder)
     return nullptr;
 }
 
+QByteArray TCheatBytes::Joined() const
+{
+    qsizetype size = 0;
+    for (const QByteArray& piece : Pieces)
+        size += piece.size();
+    QByteArray joined;
+    joined.reserve(size);
+    for (const QByteArray& piece : Pieces)
+        joined.append(piece);
+    return joined;
+}
+
 TCheatPutResult PutError(const QString& message)
 {
     TCheatPutResult result;

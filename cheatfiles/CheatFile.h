@@ -109,8 +109,22 @@ struct TCheatCodeRequest {
     std::vector<std::uint32_t> Words;  // an even number of words
 };
 
+// A new file, as pieces in file order: copies of what changed, and views of
+// the unchanged runs of the old file's bytes (valid while that file lives), so
+// that a 50 MB database is not copied in memory to change one code.
+struct TCheatBytes {
+    TCheatBytes() = default;
+    TCheatBytes(QByteArray whole)  // NOLINT: a whole file is one piece
+        : Pieces{std::move(whole)}
+    {
+    }
+    std::vector<QByteArray> Pieces;
+    int CheckedPiece = -1;  // usrcheat.dat: the changed game's record, read back before saving
+    QByteArray Joined() const;
+};
+
 struct TCheatPutResult {
-    std::optional<QByteArray> Bytes;  // the whole new file
+    std::optional<TCheatBytes> Bytes;  // the whole new file
     TCheatError Error;
     bool Replaced = false;            // an existing code of that name was replaced
 };

@@ -1,5 +1,7 @@
 #include "cheatfiles/CheatFileStore.h"
 
+#include "cheatfiles/CheatFormats.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,12 +39,18 @@ TCheatFileLoad LoadCheatFile(const QString& path)
     return load;
 }
 
-QString SaveCheatFile(const QString& path, const QByteArray& bytes)
+QString SaveCheatFile(const QString& path, const TCheatBytes& bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    for (const QByteArray& piece : bytes.Pieces) {
+        if (file.write(piece) != piece.size()) {
+            file.cancelWriting();
+            return QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
+        }
+    }
+    if (!file.commit())
         return QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString());
     return QString();
 }
@@ -61,10 +69,19 @@ TCheatFileUpdate PutCodeIntoCheatFile(const QString& path, const TCheatCodeReque
         update.Error = QStringLiteral("%1: %2").arg(path, put.Error.Message);
         return update;
     }
-    const TCheatReadResult check = ReadCheatFile(*put.Bytes);
-    if (!check.File || check.File->Format != load.File->Format) {
+    // usrcheat.dat changes one game's record and moves the index by a fixed
+    // amount: that record is read back. A text file is read back whole.
+    std::optional<QString> wrong;
+    if (put.Bytes->CheckedPiece >= 0) {
+        wrong = CheckUsrCheatRecord(put.Bytes->Pieces.at(std::size_t(put.Bytes->CheckedPiece)));
+    } else {
+        const TCheatReadResult check = ReadCheatFile(put.Bytes->Joined());
+        if (!check.File || check.File->Format != load.File->Format)
+            wrong = check.Error.Message;
+    }
+    if (wrong) {
         update.Error = QStringLiteral("%1: the changed file would not read back (%2); nothing was written")
-                           .arg(path, check.Error.Message);
+                           .arg(path, *wrong);
         return update;
     }
     update.Error = SaveCheatFile(path, *put.Bytes);

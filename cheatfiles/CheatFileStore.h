@@ -17,7 +17,7 @@ TCheatFileLoad LoadCheatFile(const QString& path);
 
 // Writes `bytes` to `path` through a temporary file renamed over it. The error,
 // or an empty string.
-QString SaveCheatFile(const QString& path, const QByteArray& bytes);
+QString SaveCheatFile(const QString& path, const TCheatBytes& bytes);
 
 struct TCheatFileUpdate {
     QString Error;

@@ -15,6 +15,8 @@ TCheatReadResult ReadUsrCheatFile(const QByteArray& bytes);
 TCheatGame ReadUsrCheatGame(const TCheatFile& file, std::size_t game);
 TCheatPutResult PutUsrCheatCode(const TCheatFile& file, const TCheatCodeRequest& request);
 QByteArray NewUsrCheatFile();
+// Reads back the changed record of a usrcheat.dat put: what is wrong, or nothing.
+std::optional<QString> CheckUsrCheatRecord(const QByteArray& record);
 
 TCheatReadResult ReadDctFile(const QByteArray& bytes);
 TCheatPutResult PutDctCode(const TCheatFile& file, const TCheatCodeRequest& request);

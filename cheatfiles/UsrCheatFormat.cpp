@@ -338,12 +338,36 @@ TCheatGame ReadUsrCheatGame(const TCheatFile& file, std::size_t index)
     return game;
 }
 
+namespace {
+
+// A run of the old file, without a copy.
+QByteArray View(const QByteArray& bytes, qsizetype begin, qsizetype end)
+{
+    return QByteArray::fromRawData(bytes.constData() + begin, end - begin);
+}
+
+// The index with every record offset after `after` moved by `delta`.
+QByteArray MovedIndex(const TCheatFile& file, qsizetype after, qsizetype delta)
+{
+    const qsizetype indexBegin = kHeaderSize;
+    QByteArray index = file.Bytes.mid(indexBegin, file.NewGameAt + kIndexEntrySize - indexBegin);
+    if (delta != 0)
+        for (const TCheatGame& game : file.Games)
+            if (game.Begin > after)
+                PutU64(index, game.IndexEntry - indexBegin + 8, std::uint64_t(game.Begin + delta));
+    return index;
+}
+
+}  // namespace
+
 TCheatPutResult PutUsrCheatCode(const TCheatFile& file, const TCheatCodeRequest& request)
 {
     const QByteArray& bytes = file.Bytes;
+    const qsizetype indexEnd = file.NewGameAt + kIndexEntrySize;
     QString error;
     const std::optional<std::size_t> found = FindCheatGame(file, request.GameId, request.Crc);
     TCheatPutResult result;
+    TCheatBytes out;
     if (!found) {
         if (!request.Crc)
             return PutError(QStringLiteral("usrcheat.dat keys a game by its ID and header CRC: %1 is not in the file, "
@@ -366,17 +390,19 @@ TCheatPutResult PutUsrCheatCode(const TCheatFile& file, const TCheatCodeRequest&
         if (!code)
             return PutError(error);
         items += *code;
-        QByteArray record = Padded(*encodedTitle + '\0') + U32Bytes(count) + U32Bytes(0) + U32Bytes(1) +
-                            QByteArray(24, '\0') + items;
-        // The new index entry goes where the index ends; every record moves up by it.
-        QByteArray entry = request.GameId.toLatin1() + U32Bytes(*request.Crc) + QByteArray(8, '\0');
-        QByteArray out = Spliced(bytes, file.NewGameAt, file.NewGameAt, entry);
-        for (const TCheatGame& game : file.Games)
-            PutU64(out, game.IndexEntry + 8, std::uint64_t(game.Begin + kIndexEntrySize));
-        while (out.size() % 4 != 0)
-            out.append('\0');
-        PutU64(out, file.NewGameAt + 8, std::uint64_t(out.size()));
-        out += record;
+        const QByteArray record = Padded(*encodedTitle + '\0') + U32Bytes(count) + U32Bytes(0) + U32Bytes(1) +
+                                  QByteArray(24, '\0') + items;
+        // The new entry ends the index; every record moves up by its 16 bytes,
+        // and the new record goes at the end, on a 4-byte boundary.
+        QByteArray index = MovedIndex(file, -1, kIndexEntrySize);
+        const qsizetype padding = (4 - (bytes.size() + kIndexEntrySize) % 4) % 4;
+        const qsizetype recordAt = bytes.size() + kIndexEntrySize + padding;
+        index.insert(index.size() - kIndexEntrySize, request.GameId.toLatin1() + U32Bytes(*request.Crc) +
+                                                         QByteArray(8, '\0'));
+        PutU64(index, index.size() - 2 * kIndexEntrySize + 8, std::uint64_t(recordAt));
+        out.Pieces = {View(bytes, 0, kHeaderSize), index, View(bytes, indexEnd, bytes.size()), QByteArray(padding, '\0'),
+                      record};
+        out.CheckedPiece = 4;
         result.Bytes = out;
         return result;
     }
@@ -425,17 +451,24 @@ TCheatPutResult PutUsrCheatCode(const TCheatFile& file, const TCheatCodeRequest&
     const std::uint32_t countWord = U32(bytes, countAt);
     if ((countWord & kCountMask) + newItems > kMaxItems)
         return PutError(QStringLiteral("the game holds the most entries a usrcheat.dat game can (%1)").arg(kMaxItems));
-    QByteArray out = Spliced(bytes, begin, end, replacement);
-    const qsizetype delta = replacement.size() - (end - begin);
-    PutU32(out, countAt, countWord + newItems);
+    // The game's record, changed; the rest of the file as it was, but for the
+    // index's offsets of the records after it.
+    QByteArray record = bytes.mid(game.Begin, begin - game.Begin) + replacement + bytes.mid(end, game.End - end);
+    PutU32(record, countAt - game.Begin, countWord + newItems);
     if (folderHeader >= 0)
-        PutU32(out, folderHeader, U32(out, folderHeader) + 1);
-    if (delta != 0)
-        for (const TCheatGame& other : file.Games)
-            if (other.Begin > game.Begin)
-                PutU64(out, other.IndexEntry + 8, std::uint64_t(other.Begin + delta));
+        PutU32(record, folderHeader - game.Begin, U32(bytes, folderHeader) + 1);
+    const qsizetype delta = replacement.size() - (end - begin);
+    out.Pieces = {View(bytes, 0, kHeaderSize), MovedIndex(file, game.Begin, delta), View(bytes, indexEnd, game.Begin),
+                  record, View(bytes, game.End, bytes.size())};
+    out.CheckedPiece = 3;
     result.Bytes = out;
     return result;
+}
+
+std::optional<QString> CheckUsrCheatRecord(const QByteArray& record)
+{
+    TRecordReader reader(record, 0, record.size());
+    return reader.Read(nullptr);
 }
 
 QByteArray NewUsrCheatFile()

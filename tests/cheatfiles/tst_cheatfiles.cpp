@@ -55,7 +55,7 @@ QByteArray Put(const QByteArray& bytes, const TCheatCodeRequest& request, std::o
     const TCheatPutResult put = PutCheatCode(*read.File, request);
     if (!put.Bytes)
         qWarning("put: %s", qPrintable(put.Error.Message));
-    return put.Bytes.value_or(QByteArray());
+    return put.Bytes ? put.Bytes->Joined() : QByteArray();
 }
 
 std::uint32_t U32At(const QByteArray& bytes, qsizetype at)
@@ -420,13 +420,13 @@ void TestCheatFiles::rewritingACodeUnchangedKeepsTheBytes()
     QVERIFY(!bytes.isEmpty());
     const TCheatPutResult again = PutCheatCode(Read(bytes), Request(folder, QStringLiteral("First"), kMoonJump));
     QVERIFY(again.Replaced);
-    QCOMPARE(*again.Bytes, bytes);
+    QCOMPARE(again.Bytes->Joined(), bytes);
     // Read, then saved unchanged: the same bytes on disk.
     const QString path = m_dir.filePath(QStringLiteral("roundtrip"));
     QVERIFY(WriteFile(path, bytes));
     const TCheatFileLoad load = LoadCheatFile(path);
     QVERIFY2(load.File, qPrintable(load.Error));
-    QVERIFY(SaveCheatFile(path, load.File->Bytes).isEmpty());
+    QVERIFY(SaveCheatFile(path, TCheatBytes(load.File->Bytes)).isEmpty());
     QCOMPARE(ReadAll(path), bytes);
 }
 
