@@ -1,0 +1,103 @@
+#include "app/CheatFileMenu.h"
+
+#include "app/CheatFileDialogs.h"
+#include "cheatfiles/CheatFileStore.h"
+#include "pipeline/WindowState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+namespace {
+
+std::vector<std::uint32_t> ListingWords(const QString& listing)
+{
+    std::vector<std::uint32_t> words;
+    for (const QString& token : listing.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        words.push_back(token.toUInt(nullptr, 16));
+    return words;
+}
+
+QString ListingOf(const std::vector<std::uint32_t>& words)
+{
+    QString text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        text += QString::number(words[i], 16).toUpper().rightJustified(8, QLatin1Char('0'));
+        text += i % 2 == 0 && i + 1 < words.size() ? QStringLiteral(" ") : QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+}  // namespace
+
+TCheatFileMenu::TCheatFileMenu(QPlainTextEdit& output, TWindowState& window, TPasteListing pasteListing)
+    : m_output(output)
+    , m_window(window)
+    , m_pasteListing(std::move(pasteListing))
+    , m_addCode(new QAction(QStringLiteral("Add Code to Cheat File…"), &output))
+{
+    m_addCode->setObjectName(QStringLiteral("EditAddCodeToCheatFile1"));
+    m_addCode->setStatusTip(QStringLiteral("Put this code into a melonDS, DeSmuME, cheats.xml or usrcheat.dat file"));
+    auto update = [this] { m_addCode->setEnabled(!m_output.document()->isEmpty()); };
+    connect(&m_output, &QPlainTextEdit::textChanged, this, update);
+    update();
+}
+
+void TCheatFileMenu::AddCodeToCheatFile()
+{
+    const std::vector<std::uint32_t> words = ListingWords(m_output.toPlainText());
+    if (words.empty())
+        return;
+    TAddCodeRequest request;
+    request.owner = m_output.window();
+    request.directory = QDir::currentPath();
+    const std::optional<TAddCodeChoice> choice = AskAddCode(request);
+    if (!choice)
+        return;
+    TCheatCodeRequest code;
+    code.GameId = choice->GameId;
+    code.Crc = choice->Crc;
+    code.Title = choice->Title;
+    code.Folder = choice->Folder;
+    code.Name = choice->Name;
+    code.Words = words;
+    const TCheatFileUpdate update = PutCodeIntoCheatFile(choice->File, code);
+    if (!update.Error.isEmpty())
+        m_window.ShowErrorMessage(QStringLiteral("The code was not added. %1.").arg(update.Error));
+}
+
+bool TCheatFileMenu::OpenCheatFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !DetectCheatFormat(file.read(4096)))
+        return false;
+    const TCheatFileLoad load = LoadCheatFile(path);
+    if (!load.File) {
+        m_window.ShowErrorMessage(QStringLiteral("Cannot open \"%1\". %2.").arg(QDir::toNativeSeparators(path), load.Error));
+        return true;
+    }
+    TPickCodeRequest request;
+    request.owner = m_output.window();
+    request.file = QDir::toNativeSeparators(path);
+    std::vector<TCheatCode> codes;
+    for (std::size_t i = 0; i < load.File->Games.size(); ++i) {
+        const TCheatGame game = ReadGameCodes(*load.File, i);
+        const QString gameName = (game.Id + QLatin1Char(' ') + game.Title).trimmed();
+        for (const TCheatCode& code : game.Codes) {
+            const QString name = code.Folder.isEmpty() ? code.Name : code.Folder + QStringLiteral(" / ") + code.Name;
+            request.codes << (gameName.isEmpty() ? name : gameName + QStringLiteral(": ") + name);
+            codes.push_back(code);
+        }
+    }
+    if (codes.empty()) {
+        m_window.ShowErrorMessage(QStringLiteral("\"%1\" holds no code.").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    const std::optional<int> chosen = AskPickCode(request);
+    if (!chosen)
+        return true;
+    m_pasteListing(ListingOf(codes.at(std::size_t(*chosen)).Words),
+                   QStringLiteral("The code \"%1\"").arg(codes.at(std::size_t(*chosen)).Name));
+    return true;
+}
