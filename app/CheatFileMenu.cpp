@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -69,6 +70,10 @@ void TCheatFileMenu::AddCodeToCheatFile()
 
 bool TCheatFileMenu::OpenCheatFile(const QString& path)
 {
+    // Assembly stays assembly, whatever its first lines look like.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("s") || suffix == QLatin1String("asm"))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !DetectCheatFormat(file.read(4096)))
         return false;

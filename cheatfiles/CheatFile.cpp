@@ -5,6 +5,7 @@
 #include "cheatfiles/RomHeader.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -53,7 +54,11 @@ std::optional<TCheatFormat> DetectCheatFormat(const QByteArray& bytes)
         if ((text.startsWith(';') && text.contains("DeSmuME")) || StartsWithWord(text, "NAME=") ||
             StartsWithWord(text, "SERIAL=") || IsDctCodeLine(text))
             return TCheatFormat::Dct;
-        if (StartsWithWord(text, "CAT") || StartsWithWord(text, "CODE") || StartsWithWord(text, "ROOT"))
+        // The keyword and what must follow it, so that a label such as
+        // "code_start:" in an assembly file is not taken for one.
+        static const QRegularExpression mchLine(QStringLiteral("^(CAT[ \\t]|CODE[ \\t]+[-+]?[0-9]|ROOT$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (mchLine.match(QString::fromLatin1(text)).hasMatch())
             return TCheatFormat::Mch;
         return std::nullopt;
     }

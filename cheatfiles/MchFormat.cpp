@@ -91,11 +91,12 @@ TCheatReadResult ReadMchFile(const QByteArray& bytes)
             last = kNone;
             game.TopInsertAt = line.End;
         } else if (KeywordAt(bytes, at, end, "CAT")) {
-            if (!KeywordAt(bytes, at, end, "CAT ") || bytes.mid(at, 3) != "CAT")
+            if (end - at < 4 || !IsBlank(bytes.at(at + 3)) || bytes.mid(at, 3) != "CAT")
                 return ReadError(LineError(line.Number, QStringLiteral("malformed CAT line")));
             qsizetype nameAt = at + 4;
             // "CAT 0 name" or "CAT 1 name"; a bare "CAT name" is the older form.
-            if (end - at > 5 && (bytes.at(at + 4) == '0' || bytes.at(at + 4) == '1') && bytes.at(at + 5) == ' ')
+            if (end - at > 5 && bytes.at(at + 3) == ' ' && (bytes.at(at + 4) == '0' || bytes.at(at + 4) == '1') &&
+                bytes.at(at + 5) == ' ')
                 nameAt = at + 6;
             TCheatFolder newFolder;
             newFolder.Name = RestOfLine(bytes, nameAt, end);

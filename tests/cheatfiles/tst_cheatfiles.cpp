@@ -253,7 +253,10 @@ void TestCheatFiles::formatIsToldByContent_data()
     QTest::newRow("dct of code lines only") << QByteArray("AR 1 0200000000000001 ;x\n") << int(TCheatFormat::Dct);
     QTest::newRow("mch") << kMchByHand << int(TCheatFormat::Mch);
     QTest::newRow("mch starting with CAT") << QByteArray("CAT 0 A\n") << int(TCheatFormat::Mch);
+    QTest::newRow("mch of the older CAT form, lower case") << QByteArray("cat Speed\n") << int(TCheatFormat::Mch);
     QTest::newRow("a listing is no cheat file") << QByteArray("023FE074 012FFF11\n") << -1;
+    QTest::newRow("assembly whose first label starts with CODE") << QByteArray("code_start:\n  bx lr\n") << -1;
+    QTest::newRow("assembly whose first label starts with cat") << QByteArray("catch: bx lr\n") << -1;
     QTest::newRow("empty") << QByteArray() << -1;
 }
 
@@ -329,6 +332,14 @@ void TestCheatFiles::addingKeepsEveryOtherByte_data()
                                                                << QStringLiteral("New");
     QTest::newRow("xml: a new game") << kXmlByHand << QStringLiteral("VNDE") << QString();
     QTest::newRow("dct: after the last code") << kDctByHand << QStringLiteral("AAAE") << QString();
+    QByteArray xmlWindows = kXmlByHand;
+    xmlWindows.replace("\n", "\r\n");
+    QTest::newRow("xml with a byte order mark and CRLF") << "\xEF\xBB\xBF" + xmlWindows << QStringLiteral("AAAE")
+                                                       << QStringLiteral("Speed");
+    QByteArray mchUnix = kMchByHand;
+    mchUnix.replace("\r\n", "\n");
+    mchUnix.chop(1);  // no line break after the last line
+    QTest::newRow("mch: after a last line without a line break") << mchUnix << QString() << QString();
 }
 
 void TestCheatFiles::addingKeepsEveryOtherByte()
@@ -339,6 +350,11 @@ void TestCheatFiles::addingKeepsEveryOtherByte()
     const QByteArray changed = Put(bytes, Request(folder, QStringLiteral("Added"), kOtherWords, id));
     QVERIFY(changed.size() > bytes.size());
     QCOMPARE(BytesNotKept(bytes, changed), qsizetype(0));
+    // The new lines end as the file's own do.
+    if (bytes.contains("\r\n"))
+        QCOMPARE(changed.count("\n"), changed.count("\r\n"));
+    else
+        QVERIFY(!changed.contains('\r'));
     const TCheatFile file = Read(changed);
     const std::optional<std::size_t> game = FindCheatGame(file, id);
     QVERIFY(game);
