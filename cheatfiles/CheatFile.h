@@ -119,7 +119,7 @@ struct TCheatBytes {
     {
     }
     std::vector<QByteArray> Pieces;
-    int CheckedPiece = -1;  // usrcheat.dat: the changed game's record, read back before saving
+    int CheckedPiece = -1;  // the changed piece, read back before saving (usrcheat.dat, cheats.xml)
     QByteArray Joined() const;
 };
 

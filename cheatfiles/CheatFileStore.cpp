@@ -69,11 +69,12 @@ TCheatFileUpdate PutCodeIntoCheatFile(const QString& path, const TCheatCodeReque
         update.Error = QStringLiteral("%1: %2").arg(path, put.Error.Message);
         return update;
     }
-    // usrcheat.dat changes one game's record and moves the index by a fixed
-    // amount: that record is read back. A text file is read back whole.
+    // Where a change is one piece amid the old bytes (a usrcheat.dat record,
+    // a cheats.xml fragment), that piece is read back; else the whole file.
     std::optional<QString> wrong;
     if (put.Bytes->CheckedPiece >= 0) {
-        wrong = CheckUsrCheatRecord(put.Bytes->Pieces.at(std::size_t(put.Bytes->CheckedPiece)));
+        const QByteArray& piece = put.Bytes->Pieces.at(std::size_t(put.Bytes->CheckedPiece));
+        wrong = load.File->Format == TCheatFormat::UsrCheat ? CheckUsrCheatRecord(piece) : CheckCheatsXmlFragment(piece);
     } else {
         const TCheatReadResult check = ReadCheatFile(put.Bytes->Joined());
         if (!check.File || check.File->Format != load.File->Format)

@@ -10,6 +10,8 @@ TCheatPutResult PutMchCode(const TCheatFile& file, const TCheatCodeRequest& requ
 TCheatReadResult ReadCheatsXmlFile(const QByteArray& bytes);
 TCheatPutResult PutCheatsXmlCode(const TCheatFile& file, const TCheatCodeRequest& request);
 QByteArray NewCheatsXmlFile();
+// Reads back the new text of a cheats.xml put: what is wrong, or nothing.
+std::optional<QString> CheckCheatsXmlFragment(const QByteArray& fragment);
 
 TCheatReadResult ReadUsrCheatFile(const QByteArray& bytes);
 TCheatGame ReadUsrCheatGame(const TCheatFile& file, std::size_t game);

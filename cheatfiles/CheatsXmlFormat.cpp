@@ -12,7 +12,6 @@
 #include "cheatfiles/CheatFormats.h"
 #include "cheatfiles/CheatText.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -126,9 +125,16 @@ bool ParseGameId(const QString& text, TCheatGame& game)
 // "[on |always_on |master ]XXXXXXXX YYYYYYYY …"
 bool ParseCodes(const QString& text, TCheatCode& code)
 {
-    const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString& token = tokens.at(i);
+    qsizetype at = 0;
+    for (qsizetype i = 0;; ++i) {
+        while (at < text.size() && text.at(at).isSpace())
+            ++at;
+        if (at == text.size())
+            break;
+        const qsizetype begin = at;
+        while (at < text.size() && !text.at(at).isSpace())
+            ++at;
+        const QStringView token = QStringView(text).mid(begin, at - begin);
         if (i == 0 && (token == QLatin1String("on") || token == QLatin1String("always_on"))) {
             code.Enabled = true;
             continue;
@@ -358,11 +364,25 @@ TCheatPutResult PutCheatsXmlCode(const TCheatFile& file, const TCheatCodeRequest
                                : FolderXml(request.Folder, request.Name, request.Words, game.TopIndent, step, lineBreak));
         }
     }
-    const QString spliced = text.left(begin) + replacement + text.mid(end);
+    TCheatBytes out;
+    out.Pieces = {(file.Bytes.startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray()) +
+                      QStringView(text).left(begin).toUtf8(),
+                  replacement.toUtf8(), QStringView(text).mid(end).toUtf8()};
+    out.CheckedPiece = 1;
     TCheatPutResult result;
-    result.Bytes = (file.Bytes.startsWith(kByteOrderMark) ? kByteOrderMark : QByteArray()) + spliced.toUtf8();
+    result.Bytes = out;
     result.Replaced = replaced;
     return result;
+}
+
+std::optional<QString> CheckCheatsXmlFragment(const QByteArray& fragment)
+{
+    QXmlStreamReader reader("<codelist>" + fragment + "</codelist>");
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        return reader.errorString();
+    return std::nullopt;
 }
 
 QByteArray NewCheatsXmlFile()
