@@ -40,9 +40,19 @@ TCheatFileMenu::TCheatFileMenu(QPlainTextEdit& output, TWindowState& window, TPa
 {
     m_addCode->setObjectName(QStringLiteral("EditAddCodeToCheatFile1"));
     m_addCode->setStatusTip(QStringLiteral("Put this code into a melonDS, DeSmuME, cheats.xml or usrcheat.dat file"));
-    auto update = [this] { m_addCode->setEnabled(!m_output.document()->isEmpty()); };
-    connect(&m_output, &QPlainTextEdit::textChanged, this, update);
-    update();
+    connect(&m_output, &QPlainTextEdit::textChanged, this, &TCheatFileMenu::UpdateAction);
+    UpdateAction();
+}
+
+TCheatFileMenu::~TCheatFileMenu()
+{
+    if (m_writer)
+        m_writer->wait();
+}
+
+void TCheatFileMenu::UpdateAction()
+{
+    m_addCode->setEnabled(!m_output.document()->isEmpty() && !m_writer);
 }
 
 void TCheatFileMenu::AddCodeToCheatFile()
@@ -63,9 +73,19 @@ void TCheatFileMenu::AddCodeToCheatFile()
     code.Folder = choice->Folder;
     code.Name = choice->Name;
     code.Words = words;
-    const TCheatFileUpdate update = PutCodeIntoCheatFile(choice->File, code);
-    if (!update.Error.isEmpty())
-        m_window.ShowErrorMessage(QStringLiteral("The code was not added. %1.").arg(update.Error));
+    auto update = std::make_shared<TCheatFileUpdate>();
+    m_writer.reset(QThread::create([update, file = choice->File, code] { *update = PutCodeIntoCheatFile(file, code); }));
+    connect(m_writer.get(), &QThread::finished, this, [this, update] {
+        // finished comes just before the thread's end: it is waited for.
+        m_writer->wait();
+        m_writer.reset();
+        UpdateAction();
+        if (!update->Error.isEmpty())
+            m_window.ShowErrorMessage(QStringLiteral("The code was not added. %1.").arg(update->Error));
+        emit CheatFileWritten(update->Error);
+    });
+    UpdateAction();
+    m_writer->start();
 }
 
 bool TCheatFileMenu::OpenCheatFile(const QString& path)

@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 class TWindowState;
@@ -24,19 +26,31 @@ public:
     using TPasteListing = std::function<void(const QString& listing, const QString& what)>;
 
     TCheatFileMenu(QPlainTextEdit& output, TWindowState& window, TPasteListing pasteListing);
+    // Waits for a file still being written.
+    ~TCheatFileMenu() override;
 
-    // Enabled while Output holds a listing; owned by Output.
+    // Enabled while Output holds a listing and no file is being written;
+    // owned by Output.
     QAction* AddCodeAction() { return m_addCode; }
 
+    // Asks, then reads, changes and writes the file on a thread of its own,
+    // so that a 50 MB database does not hold up the window.
     void AddCodeToCheatFile();
 
     // True when `path` holds a cheat file: then it has been dealt with (a code
     // pasted, the choice cancelled, or the error shown).
     bool OpenCheatFile(const QString& path);
 
+signals:
+    // The file has been written, or `error` says why not.
+    void CheatFileWritten(const QString& error);
+
 private:
+    void UpdateAction();
+
     QPlainTextEdit& m_output;
     TWindowState& m_window;
     TPasteListing m_pasteListing;
     QAction* m_addCode;
+    std::unique_ptr<QThread> m_writer;  // while a file is being written
 };

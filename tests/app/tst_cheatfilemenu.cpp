@@ -130,6 +130,9 @@ void TestCheatFileMenu::addCodeWritesTheFile()
     Box("Output")->setPlainText(kListing);
     FocusAndWait(Box("Output"));
     AddCode()->trigger();
+    // Written on a thread of its own: the item is off until the file is done.
+    QVERIFY(!AddCode()->isEnabled());
+    QTRY_VERIFY(AddCode()->isEnabled());
     QCOMPARE(m_addRequests.size(), std::size_t(1));
     QCOMPARE(m_addRequests[0].owner, m_form.get());
     if (error.isEmpty()) {
