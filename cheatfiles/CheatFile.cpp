@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool StartsWithWord(const QByteArray& line, const char* word)
@@ -112,7 +114,8 @@ TCheatGame ReadGameCodes(const TCheatFile& file, std::size_t game)
 
 std::optional<std::size_t> FindCheatGame(const TCheatFile& file, const QString& id, std::optional<std::uint32_t> crc)
 {
-    if (file.Format == TCheatFormat::Mch)
+    // A file of one game without an ID (.mch; a .dct without Serial=) holds it.
+    if (file.Format == TCheatFormat::Mch || (file.Format == TCheatFormat::Dct && file.Games.front().Id.isEmpty()))
         return file.Games.empty() ? std::nullopt : std::optional<std::size_t>(0);
     for (std::size_t i = 0; i < file.Games.size(); ++i) {
         const TCheatGame& game = file.Games[i];
@@ -179,6 +182,16 @@ TCheatPutResult PutCheatCode(const TCheatFile& file, const TCheatCodeRequest& re
         return PutError(QStringLiteral("a code is an even number of words, at least two"));
     if (file.Format != TCheatFormat::Mch && !IsGameId(request.GameId))
         return PutError(QStringLiteral("a game ID is four characters, such as ABCE"));
+    if (!request.Crc) {
+        // Versions of one game share its ID; only the header CRC tells them apart.
+        const auto sameId = std::count_if(file.Games.begin(), file.Games.end(), [&request](const TCheatGame& game) {
+            return game.Id.compare(request.GameId, Qt::CaseInsensitive) == 0;
+        });
+        if (sameId > 1)
+            return PutError(QStringLiteral("%1 games have the ID %2; give the ROM (its header CRC) to choose one")
+                                .arg(sameId)
+                                .arg(request.GameId));
+    }
     switch (file.Format) {
     case TCheatFormat::Mch:
         return PutMchCode(file, request);

@@ -283,6 +283,9 @@ void TestCheatFiles::readsFilesAsOthersWriteThem_data()
         << kXmlByHand << QStringLiteral("AAAE") << qint64(0x12345678) << QStringLiteral("Game One")
         << QStringList{QStringLiteral("Speed/Moon Jump/off/94000130 FFFD0000 023FE074 012FFF11"),
                        QStringLiteral("/Infinite HP & MP/on/02000000 000003E7")};
+    QTest::newRow("dct without Serial: the one game, whatever the ID")
+        << QByteArray("AR 1 0200000000000001 ;One\n") << QString() << qint64(-1) << QString()
+        << QStringList{QStringLiteral("/One/on/02000000 00000001")};
     QTest::newRow("dct: AR and DS lines, Serial")
         << kDctByHand << QStringLiteral("AAAE") << qint64(-1) << QStringLiteral("GAME ONE")
         << QStringList{QStringLiteral("/Moon Jump/off/94000130 FFFD0000 023FE074 012FFF11"),
@@ -306,6 +309,9 @@ void TestCheatFiles::readsFilesAsOthersWriteThem()
     QCOMPARE(game.Id, id);
     QCOMPARE(game.Crc ? qint64(*game.Crc) : qint64(-1), crc);
     QCOMPARE(game.Title, title);
+    // A file of one game without an ID holds that game for any ID.
+    if (id.isEmpty())
+        QCOMPARE(FindCheatGame(file, QStringLiteral("ZZZZ")), std::optional<std::size_t>(0));
     QStringList found;
     for (const TCheatCode& code : game.Codes) {
         QStringList words;
@@ -518,6 +524,8 @@ void TestCheatFiles::limitsAreRefusedWithTheLimitNamed_data()
         << int(TCheatFormat::Dct) << QString() << QString(1024, QLatin1Char('n')) << 2 << QStringLiteral("1023 bytes");
     QTest::newRow("dct: folders") << int(TCheatFormat::Dct) << QStringLiteral("Speed") << QStringLiteral("x") << 2
                                   << QStringLiteral("no folders");
+    QTest::newRow("xml: two versions of a game and no CRC")
+        << int(TCheatFormat::CheatsXml) << QString() << QStringLiteral("x") << 2 << QStringLiteral("2 games have the ID VNDE");
     QTest::newRow("any: an odd number of words") << int(TCheatFormat::CheatsXml) << QString() << QStringLiteral("x")
                                                  << 3 << QStringLiteral("even number of words");
 }
@@ -529,9 +537,14 @@ void TestCheatFiles::limitsAreRefusedWithTheLimitNamed()
     QFETCH(QString, name);
     QFETCH(int, words);
     QFETCH(QString, error);
-    const TCheatFile file = Read(QByteArray(), TCheatFormat(format));
-    const TCheatPutResult put =
-        PutCheatCode(file, Request(folder, name, std::vector<std::uint32_t>(std::size_t(words), 0x02000000u)));
+    QByteArray bytes;
+    if (error.contains(QLatin1String("games have the ID")))
+        bytes = "<codelist>\n<game><gameid>VNDE 00000001</gameid></game>\n<game><gameid>VNDE 00000002</gameid></game>\n"
+                "</codelist>\n";
+    const TCheatFile file = Read(bytes, TCheatFormat(format));
+    TCheatCodeRequest request = Request(folder, name, std::vector<std::uint32_t>(std::size_t(words), 0x02000000u));
+    request.Crc.reset();
+    const TCheatPutResult put = PutCheatCode(file, request);
     QVERIFY(!put.Bytes);
     QVERIFY2(put.Error.Message.contains(error), qPrintable(put.Error.Message));
 }
