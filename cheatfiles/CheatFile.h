@@ -114,7 +114,8 @@ struct TCheatCodeRequest {
 // that a 50 MB database is not copied in memory to change one code.
 struct TCheatBytes {
     TCheatBytes() = default;
-    TCheatBytes(QByteArray whole)  // NOLINT: a whole file is one piece
+    // A whole file, as one piece.
+    explicit TCheatBytes(QByteArray whole)
         : Pieces{std::move(whole)}
     {
     }

@@ -144,20 +144,22 @@ TCheatPutResult PutDctCode(const TCheatFile& file, const TCheatCodeRequest& requ
     const QByteArray& lineBreak = file.LineBreak;
     TCheatPutResult result;
     if (const TCheatCode* old = FindCode(game, QString(), request.Name)) {
-        result.Bytes = Spliced(bytes, old->Begin, old->End, CodeLine(old->Enabled, request.Words, request.Name));
+        const QByteArray line = CodeLine(old->Enabled, request.Words, request.Name);
+        result.Bytes = TCheatBytes(Spliced(bytes, old->Begin, old->End, line));
         result.Replaced = true;
         return result;
     }
     const QByteArray line = CodeLine(true, request.Words, request.Name) + lineBreak;
     if (bytes.trimmed().isEmpty()) {
         const QString title = request.Title.isEmpty() ? request.GameId : request.Title;
-        result.Bytes = "; DeSmuME cheats file. VERSION 2.000" + lineBreak + "Name=" + title.toUtf8() + lineBreak +
-                       "Serial=NTR-" + request.GameId.toLatin1() + '-' + RegionOf(request.GameId).toLatin1() +
-                       lineBreak + lineBreak + "; cheats list" + lineBreak + line + lineBreak;
+        const QByteArray serial = "NTR-" + request.GameId.toLatin1() + '-' + RegionOf(request.GameId).toLatin1();
+        result.Bytes = TCheatBytes("; DeSmuME cheats file. VERSION 2.000" + lineBreak + "Name=" + title.toUtf8() +
+                                   lineBreak + "Serial=" + serial + lineBreak + lineBreak + "; cheats list" + lineBreak +
+                                   line + lineBreak);
         return result;
     }
     const qsizetype at = game.TopInsertAt;
     const QByteArray breakBefore = at == bytes.size() && !bytes.endsWith('\n') ? lineBreak : QByteArray();
-    result.Bytes = Spliced(bytes, at, at, breakBefore + line);
+    result.Bytes = TCheatBytes(Spliced(bytes, at, at, breakBefore + line));
     return result;
 }

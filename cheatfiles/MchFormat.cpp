@@ -184,7 +184,7 @@ TCheatPutResult PutMchCode(const TCheatFile& file, const TCheatCodeRequest& requ
         QByteArray replacement = text;
         if (old->End == bytes.size() && !bytes.endsWith('\n'))
             replacement.chop(lineBreak.size());
-        result.Bytes = Spliced(bytes, old->Begin, old->End, replacement);
+        result.Bytes = TCheatBytes(Spliced(bytes, old->Begin, old->End, replacement));
         result.Replaced = true;
         return result;
     }
@@ -208,6 +208,6 @@ TCheatPutResult PutMchCode(const TCheatFile& file, const TCheatCodeRequest& requ
         text += request.Folder.isEmpty() ? QByteArray("ROOT") : "CAT 0 " + request.Folder.toUtf8();
         text += lineBreak + lineBreak + code + lineBreak;
     }
-    result.Bytes = Spliced(bytes, at, at, text);
+    result.Bytes = TCheatBytes(Spliced(bytes, at, at, text));
     return result;
 }
