@@ -185,9 +185,8 @@ std::optional<int> AskPickCode(const TPickCodeRequest& request)
     if (const TPickCodeDialogHandler& handler = PickCodeHandler())
         return handler(request);
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(request.owner, QStringLiteral("Open Code"),
-                                                 QStringLiteral("Code from %1:").arg(request.file), request.codes, 0,
-                                                 false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(request.owner, QStringLiteral("Open Code"), request.label, request.codes, 0, false, &ok);
     if (!ok)
         return std::nullopt;
     const int index = int(request.codes.indexOf(chosen));

@@ -29,10 +29,13 @@ struct TAddCodeRequest {
     QString directory;         // where file choosers start
 };
 
+// A choice from a list: first the game, when the file holds several, then
+// the code.
 struct TPickCodeRequest {
     QWidget* owner = nullptr;
     QString file;
-    QStringList codes;  // "ABCE Title: Folder / Name", one per code
+    QString label;      // "Game from FILE:", "Code from FILE:"
+    QStringList codes;  // "ABCE Title", or "Folder / Name"
 };
 
 using TAddCodeDialogHandler = std::function<std::optional<TAddCodeChoice>(const TAddCodeRequest&)>;

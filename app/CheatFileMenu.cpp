@@ -105,24 +105,31 @@ bool TCheatFileMenu::OpenCheatFile(const QString& path)
     TPickCodeRequest request;
     request.owner = m_output.window();
     request.file = QDir::toNativeSeparators(path);
-    std::vector<TCheatCode> codes;
-    for (std::size_t i = 0; i < load.File->Games.size(); ++i) {
-        const TCheatGame game = ReadGameCodes(*load.File, i);
-        const QString gameName = (game.Id + QLatin1Char(' ') + game.Title).trimmed();
-        for (const TCheatCode& code : game.Codes) {
-            const QString name = code.Folder.isEmpty() ? code.Name : code.Folder + QStringLiteral(" / ") + code.Name;
-            request.codes << (gameName.isEmpty() ? name : gameName + QStringLiteral(": ") + name);
-            codes.push_back(code);
-        }
+    // A database of thousands of games: the game first, then its codes.
+    std::size_t gameIndex = 0;
+    if (load.File->Games.size() > 1) {
+        request.label = QStringLiteral("Game from %1:").arg(request.file);
+        for (const TCheatGame& game : load.File->Games)
+            request.codes << (game.Id + QLatin1Char(' ') + game.Title).trimmed();
+        const std::optional<int> chosen = AskPickCode(request);
+        if (!chosen)
+            return true;
+        gameIndex = std::size_t(*chosen);
     }
-    if (codes.empty()) {
-        m_window.ShowErrorMessage(QStringLiteral("\"%1\" holds no code.").arg(QDir::toNativeSeparators(path)));
+    const TCheatGame game = ReadGameCodes(*load.File, gameIndex);
+    if (game.Codes.empty()) {
+        m_window.ShowErrorMessage(QStringLiteral("\"%1\" holds no code for %2.")
+                                      .arg(request.file, game.Id.isEmpty() ? QStringLiteral("its game") : game.Id));
         return true;
     }
+    request.label = QStringLiteral("Code from %1:").arg(request.file);
+    request.codes.clear();
+    for (const TCheatCode& code : game.Codes)
+        request.codes << (code.Folder.isEmpty() ? code.Name : code.Folder + QStringLiteral(" / ") + code.Name);
     const std::optional<int> chosen = AskPickCode(request);
     if (!chosen)
         return true;
-    m_pasteListing(ListingOf(codes.at(std::size_t(*chosen)).Words),
-                   QStringLiteral("The code \"%1\"").arg(codes.at(std::size_t(*chosen)).Name));
+    const TCheatCode& code = game.Codes.at(std::size_t(*chosen));
+    m_pasteListing(ListingOf(code.Words), QStringLiteral("The code \"%1\"").arg(code.Name));
     return true;
 }

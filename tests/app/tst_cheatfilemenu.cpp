@@ -39,6 +39,7 @@ private slots:
     void addCodeWritesTheFile();
     void cancelledAddLeavesNoFile();
     void openTakesACodeFromACheatFile();
+    void openAsksForTheGameOfADatabase();
     void openRefusesABrokenCheatFile();
 
 private:
@@ -169,13 +170,37 @@ void TestCheatFileMenu::openTakesACodeFromACheatFile()
     Box("Input")->setPlainText(QStringLiteral("kept for Undo"));
     Child<QAction>(QStringLiteral("FileOpen1"))->trigger();
     QCOMPARE(m_pickRequests.size(), std::size_t(1));
-    QCOMPARE(m_pickRequests[0].codes, (QStringList{QStringLiteral("VNDE: Plain"), QStringLiteral("VNDE: Jump")}));
+    QCOMPARE(m_pickRequests[0].codes, (QStringList{QStringLiteral("Plain"), QStringLiteral("Jump")}));
+    QCOMPARE(m_pickRequests[0].label, QStringLiteral("Code from %1:").arg(QDir::toNativeSeparators(path)));
     QVERIFY(m_boxes.empty());
     const QString input = Box("Input")->toPlainText();
     QVERIFY2(input.contains(QLatin1String("mov   r0, #1")), qPrintable(input));
     QVERIFY(Child<QRadioButton>(QStringLiteral("mCode"))->isChecked());
     Box("Input")->undo();
     QCOMPARE(Box("Input")->toPlainText(), QStringLiteral("kept for Undo"));
+}
+
+void TestCheatFileMenu::openAsksForTheGameOfADatabase()
+{
+    const QString path = m_dir.filePath(QStringLiteral("cheats.xml"));
+    QVERIFY(WriteFile(path, "<codelist>\n<game><name>One</name><gameid>AAAE 00000001</gameid>\n"
+                            "<cheat><name>First</name><codes>02000000 00000001</codes></cheat></game>\n"
+                            "<game><name>Two</name><gameid>BBBE 00000002</gameid>\n<folder><name>Speed</name>\n"
+                            "<cheat><name>Jump</name><codes>C2000000 00000008 E3A00001 E12FFF1E</codes></cheat>\n"
+                            "</folder></game>\n</codelist>\n"));
+    SetFileDialogHandler([path](const TFileDialogRequest&) { return path; });
+    SetPickCodeDialogHandler([this](const TPickCodeRequest& request) {
+        m_pickRequests.push_back(request);
+        return std::optional<int>(m_pickRequests.size() == 1 ? 1 : 0);
+    });
+    Child<QAction>(QStringLiteral("FileOpen1"))->trigger();
+    QCOMPARE(m_pickRequests.size(), std::size_t(2));
+    QCOMPARE(m_pickRequests[0].codes, (QStringList{QStringLiteral("AAAE One"), QStringLiteral("BBBE Two")}));
+    QVERIFY(m_pickRequests[0].label.startsWith(QLatin1String("Game from ")));
+    QCOMPARE(m_pickRequests[1].codes, QStringList{QStringLiteral("Speed / Jump")});
+    QVERIFY(m_boxes.empty());
+    QVERIFY(Box("Input")->toPlainText().contains(QLatin1String("mov   r0, #1")));
+    QVERIFY(Child<QRadioButton>(QStringLiteral("nCode"))->isChecked());
 }
 
 void TestCheatFileMenu::openRefusesABrokenCheatFile()
