@@ -159,6 +159,7 @@ private slots:
     void limitsAreRefusedWithTheLimitNamed();
     void romHeader_data();
     void romHeader();
+    void fiftyMegabyteDatabase_data();
     void fiftyMegabyteDatabase();
     void newFileTakesItsFormatFromItsName();
 
@@ -587,34 +588,50 @@ void TestCheatFiles::romHeader()
     QCOMPARE(CheatHeaderCrc(QByteArray(512, '\0')), 0x4D558A87u);
 }
 
+void TestCheatFiles::fiftyMegabyteDatabase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("games");
+    // About 50 MB each: 20,000 games of 50 codes of 8 words in binary,
+    // 11,000 games of 40 codes of 6 words in XML.
+    QTest::newRow("usrcheat.dat") << QStringLiteral("usrcheat.dat") << 20000;
+    QTest::newRow("cheats.xml") << QStringLiteral("cheats.xml") << 11000;
+}
+
 void TestCheatFiles::fiftyMegabyteDatabase()
 {
-    // About 50 MB: 20,000 games of 50 codes of 8 words.
-    const QByteArray database = cheatfixtures::UsrCheatDatabase(20000, 50, 8);
-    QVERIFY(database.size() > 50'000'000);
-    const QString path = m_dir.filePath(QStringLiteral("usrcheat.dat"));
+    QFETCH(QString, name);
+    QFETCH(int, games);
+    const bool dat = name.endsWith(QLatin1String(".dat"));
+    const int codes = dat ? 50 : 40;
+    const int words = dat ? 8 : 6;
+    const QByteArray database = dat ? cheatfixtures::UsrCheatDatabase(games, codes, words)
+                                    : cheatfixtures::CheatsXmlDatabase(games, codes, words);
+    QVERIFY2(database.size() > 50'000'000, qPrintable(QString::number(database.size())));
+    const QString path = m_dir.filePath(name);
     QVERIFY(WriteFile(path, database));
-    const QString id = QString::fromLatin1(cheatfixtures::GameId(12345));
-    TCheatFileUpdate update = PutCodeIntoCheatFile(
-        path, Request(QStringLiteral("Folder"), QStringLiteral("Code 7"), kMoonJump, id));
+    const QString id = QString::fromLatin1(cheatfixtures::GameId(games / 2));
+    TCheatFileUpdate update = PutCodeIntoCheatFile(path, Request(QStringLiteral("Folder"), QStringLiteral("Code 7"), kMoonJump, id));
     QVERIFY2(update.Error.isEmpty(), qPrintable(update.Error));
     QVERIFY(update.Replaced);
     update = PutCodeIntoCheatFile(path, Request(QStringLiteral("Mine"), QStringLiteral("Added"), kOtherWords));
     QVERIFY2(update.Error.isEmpty(), qPrintable(update.Error));
     const TCheatFileLoad load = LoadCheatFile(path);
     QVERIFY2(load.File, qPrintable(load.Error));
-    QCOMPARE(load.File->Games.size(), std::size_t(20001));
+    QCOMPARE(load.File->Games.size(), std::size_t(games + 1));
     const TCheatGame changed = ReadGameCodes(*load.File, *FindCheatGame(*load.File, id));
+    QCOMPARE(changed.Codes.size(), std::size_t(codes));
     QVERIFY(changed.Codes[7].Words == kMoonJump);
-    QCOMPARE(changed.Codes.size(), std::size_t(50));
+    QCOMPARE(changed.Codes[8].Words.size(), std::size_t(words));
     // A game after the changed one, found through the moved index, is as it was.
-    const TCheatGame later = ReadGameCodes(*load.File, 19999);
-    QCOMPARE(later.Title, QStringLiteral("Game 19999"));
-    QCOMPARE(later.Codes.size(), std::size_t(50));
-    QCOMPARE(later.Codes[49].Words.back(), 0x0200001Cu);
-    const TCheatGame added = ReadGameCodes(*load.File, 20000);
+    const TCheatGame later = ReadGameCodes(*load.File, std::size_t(games - 1));
+    QCOMPARE(later.Title, QStringLiteral("Game %1").arg(games - 1));
+    QCOMPARE(later.Codes.size(), std::size_t(codes));
+    QCOMPARE(later.Codes.back().Words.back(), 0x02000000u + std::uint32_t((words - 1) * 4));
+    const TCheatGame added = ReadGameCodes(*load.File, std::size_t(games));
     QCOMPARE(added.Id, QStringLiteral("VNDE"));
     QCOMPARE(added.Codes.size(), std::size_t(1));
+    QFile::remove(path);
 }
 
 void TestCheatFiles::newFileTakesItsFormatFromItsName()

@@ -90,6 +90,27 @@ inline QByteArray UsrCheatDatabase(int games, int codesPerGame, int wordsPerCode
     return header + index + records;
 }
 
+// A cheats.xml of `games` games, each with one folder of `codesPerGame` codes
+// of `wordsPerCode` words, named "Code N", as the community databases lay it
+// out; game N has the ID GameId(N) and the CRC 0x10000000 + N.
+inline QByteArray CheatsXmlDatabase(int games, int codesPerGame, int wordsPerCode)
+{
+    QByteArray words;
+    for (int word = 0; word < wordsPerCode; ++word)
+        words += (word > 0 ? " " : "") + QByteArray::number(0x02000000u + std::uint32_t(word * 4), 16).toUpper();
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<codelist>\n\t<name>Vendrel tests</name>\n";
+    for (int game = 0; game < games; ++game) {
+        xml += "\t<game>\n\t\t<name>Game " + QByteArray::number(game) + "</name>\n\t\t<gameid>" + GameId(game) + ' ' +
+               QByteArray::number(0x10000000u + std::uint32_t(game), 16).toUpper() +
+               "</gameid>\n\t\t<folder>\n\t\t\t<name>Folder</name>\n";
+        for (int code = 0; code < codesPerGame; ++code)
+            xml += "\t\t\t<cheat>\n\t\t\t\t<name>Code " + QByteArray::number(code) + "</name>\n\t\t\t\t<codes>" + words +
+                   "</codes>\n\t\t\t</cheat>\n";
+        xml += "\t\t</folder>\n\t</game>\n";
+    }
+    return xml + "</codelist>\n";
+}
+
 // A DS ROM header: title, game code, and zeros elsewhere.
 inline QByteArray RomHeader(const QByteArray& title, const QByteArray& id)
 {
