@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Application.h"
+#include "app/CheatFileMenu.h"
 #include "app/ClassicRadioStyle.h"
 #include "app/EditActions.h"
 #include "app/ErrorMarks.h"
@@ -344,10 +345,14 @@ bool TForm1::IsEnabledEditShortcut(const QKeySequence& keys) const
 
 void TForm1::PasteCodeAsAssembly()
 {
-    const QString text = QGuiApplication::clipboard()->text();
+    PasteListingAsAssembly(QGuiApplication::clipboard()->text(), QStringLiteral("The clipboard"));
+}
+
+void TForm1::PasteListingAsAssembly(const QString& text, const QString& what)
+{
     if (std::size_t(text.size()) > kListingTextLimit)
-        throw std::runtime_error(QStringLiteral("The clipboard holds %1 characters, more than the %2 a code listing "
-                                                "is read from")
+        throw std::runtime_error(QStringLiteral("%1 holds %2 characters, more than the %3 a code listing is read from")
+                                     .arg(what)
                                      .arg(text.size())
                                      .arg(kListingTextLimit)
                                      .toStdString());
@@ -355,7 +360,8 @@ void TForm1::PasteCodeAsAssembly()
     const TDisassembly disassembly =
         DisassembleListing(std::string_view(listing.constData(), std::size_t(listing.size())));
     if (!disassembly.Ok) {
-        throw std::runtime_error(QStringLiteral("The clipboard holds no code listing: line %1: %2")
+        throw std::runtime_error(QStringLiteral("%1 holds no code listing: line %2: %3")
+                                     .arg(what)
                                      .arg(disassembly.Error.Line)
                                      .arg(QString::fromStdString(disassembly.Error.Message))
                                      .toStdString());
@@ -464,6 +470,22 @@ void TForm1::SetUpAuthoring()
         const bool overInput = FocusedBox() == ui->Input;
         for (QAction* item : {ui->N3, ui->Open1, ui->Save1, ui->SaveAs1})
             item->setVisible(overInput);
+    });
+
+    // Output's edit menu: its listing into a cheat file. Input's Open takes
+    // cheat files as well.
+    m_cheatFiles = std::make_unique<TCheatFileMenu>(
+        *ui->Output, *this, [this](const QString& listing, const QString& what) { PasteListingAsAssembly(listing, what); });
+    m_sourceFile->SetCheatFileOpener([this](const QString& path) { return m_cheatFiles->OpenCheatFile(path); });
+    QAction* cheatSeparator = ui->PopupMenu1->addSeparator();
+    cheatSeparator->setObjectName(QStringLiteral("N4"));
+    QAction* addCode = m_cheatFiles->AddCodeAction();
+    ui->PopupMenu1->addAction(addCode);
+    connect(addCode, &QAction::triggered, this, Guarded([this] { m_cheatFiles->AddCodeToCheatFile(); }));
+    connect(ui->PopupMenu1, &QMenu::aboutToShow, this, [this, cheatSeparator, addCode] {
+        const bool overOutput = FocusedBox() == ui->Output;
+        cheatSeparator->setVisible(overOutput);
+        addCode->setVisible(overOutput);
     });
 
     m_markedLines = std::make_unique<TMarkedLines>(*ui->Input);

@@ -13,6 +13,7 @@ class TForm1;
 
 class QAction;
 class QPlainTextEdit;
+class TCheatFileMenu;
 class TCompilePipeline;
 class TDosCommand;
 class TMarkedLines;
@@ -58,6 +59,8 @@ public:
     // clipboard, as one undoable step, and selects the listing's style. Throws
     // std::runtime_error, Input unchanged, when the clipboard holds no listing.
     void PasteCodeAsAssembly();
+    // The same for a listing from elsewhere, named `what` in the error.
+    void PasteListingAsAssembly(const QString& listing, const QString& what);
 
     TDosCommand& DosCommand1();
     // The compile behind Compile, for what can be set about it (tests give it
@@ -103,4 +106,5 @@ private:
     std::unique_ptr<TSourceHighlighter> m_highlighter;
     std::unique_ptr<TMarkedLines> m_markedLines;
     std::unique_ptr<TSourceFileCommands> m_sourceFile;
+    std::unique_ptr<TCheatFileMenu> m_cheatFiles;
 };

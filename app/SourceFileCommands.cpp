@@ -34,8 +34,9 @@ TSourceFileCommands::TSourceFileCommands(QPlainTextEdit& input, TWindowState& wi
 void TSourceFileCommands::Open()
 {
     const QString path = AskFileName(false);
-    if (!path.isEmpty())
-        OpenFile(path);
+    if (path.isEmpty() || (m_cheatFileOpener && m_cheatFileOpener(path)))
+        return;
+    OpenFile(path);
 }
 
 void TSourceFileCommands::Save()
@@ -96,6 +97,8 @@ QString TSourceFileCommands::AskFileName(bool forSaving) const
     request.caption = forSaving ? QStringLiteral("Save As") : QStringLiteral("Open");
     request.directory = QDir::currentPath();
     request.nameFilters = {QStringLiteral("Assembly (*.s *.asm)"), QStringLiteral("All files (*)")};
+    if (!forSaving && m_cheatFileOpener)
+        request.nameFilters.insert(1, QStringLiteral("Cheat files (*.mch *.xml *.dat *.dct)"));
     return ::AskFileName(request);
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QMimeData;
 class QPlainTextEdit;
 class TWindowState;
@@ -30,6 +32,10 @@ public:
     // The file last opened or saved; empty before the first.
     QString CurrentFile() const { return m_path; }
 
+    // Open hands a chosen file to `opener` first; when it returns true (a
+    // cheat file, dealt with) the file is not opened as source.
+    void SetCheatFileOpener(std::function<bool(const QString&)> opener) { m_cheatFileOpener = std::move(opener); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -41,6 +47,7 @@ private:
     TWindowState& m_window;
     QString m_path;
     TLineEnds m_lineEnds = kNativeLineEnds;
+    std::function<bool(const QString&)> m_cheatFileOpener;
 };
 
 // The one local .s, .asm or .txt file that a drag carries; empty for

@@ -1,5 +1,7 @@
 #include "cli/CliArguments.h"
 
+#include "cli/CheatFileArguments.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
@@ -23,6 +25,7 @@ enum TUsageLine {
     ulCompile,      // vendrel-cli [OPTIONS] [FILE...]
     ulDisassemble,  // vendrel-cli --disassemble [FILE...]
     ulPlaced,       // vendrel-cli --at ADDRESS [OPTIONS] [FILE...]
+    ulCheatFile,    // the cheat-file commands' own lines; the help lists it under their heading
 };
 
 // One option of vendrel-cli: the parser, the usage lines and the help are all
@@ -63,6 +66,11 @@ QString ApplyHook(TCliArguments& parsed, const QString& value, TInstructionSet s
 {
     parsed.Placement.HookState = state;
     return ApplyAddress(parsed.Placement.HookSite, value);
+}
+
+std::function<QString(TCliArguments&, const QString&)> CheatFileOption(TCheatFileOption option)
+{
+    return [option](TCliArguments& parsed, const QString& value) { return ApplyCheatFileOption(parsed, option, value); };
 }
 
 const std::vector<TCliOption>& Options()
@@ -156,6 +164,33 @@ const std::vector<TCliOption>& Options()
              return QString();
          },
          true},
+        {{QStringLiteral("list")}, QStringLiteral("CHEATFILE"), ulCheatFile, {},
+         QStringLiteral("list its games (ID, CRC, title) and codes (folder, name,\n"
+                        "size, on or off, and whether the code holds assembly)"),
+         CheatFileOption(TCheatFileOption::List)},
+        {{QStringLiteral("into")}, QStringLiteral("CHEATFILE"), ulCheatFile, {},
+         QStringLiteral("compile FILE and add the code to CHEATFILE, or replace the\n"
+                        "code of that name; the file, game and folder are made when\n"
+                        "missing, and the file is replaced in one step"),
+         CheatFileOption(TCheatFileOption::Into)},
+        {{QStringLiteral("game")}, QStringLiteral("ID"), ulCheatFile, {},
+         QStringLiteral("the game's four-character ID (ABCE); with --disassemble,\n"
+                        "FILE is a cheat file and its codes are disassembled"),
+         CheatFileOption(TCheatFileOption::Game)},
+        {{QStringLiteral("rom")}, QStringLiteral("GAME.nds"), ulCheatFile, {},
+         QStringLiteral("take the ID, header CRC and title from the ROM's header\n"
+                        "(needed to add a game to cheats.xml or usrcheat.dat)"),
+         CheatFileOption(TCheatFileOption::Rom)},
+        {{QStringLiteral("code")}, QStringLiteral("NAME"), ulCheatFile, {},
+         QStringLiteral("with --disassemble: the one code to disassemble (every code\n"
+                        "that holds assembly when not given)"),
+         CheatFileOption(TCheatFileOption::Code)},
+        {{QStringLiteral("name")}, QStringLiteral("NAME"), ulCheatFile, {},
+         QStringLiteral("with --into: the code's name"), CheatFileOption(TCheatFileOption::Name)},
+        {{QStringLiteral("folder")}, QStringLiteral("NAME"), ulCheatFile, {},
+         QStringLiteral("with --into: the folder the code goes in (top level when\n"
+                        "not given)"),
+         CheatFileOption(TCheatFileOption::Folder)},
         {{QStringLiteral("h"), QStringLiteral("help")}, {}, ulNone, {}, QStringLiteral("show this help and exit"),
          [](TCliArguments& parsed, const QString&) {
              parsed.Action = TCliArguments::TAction::Help;
@@ -283,6 +318,7 @@ TCliArguments ParseCliArguments(const QStringList& arguments)
         }
     }
     parsed.Files = parser.positionalArguments();
+    FinishCheatFileArguments(parsed);
     return parsed;
 }
 
@@ -327,14 +363,16 @@ QString CliUsage()
     placed << QStringLiteral("[FILE...]");
     disassemble << QStringLiteral("[FILE...]");
     return QStringLiteral("Usage: ") + WrappedUsage(compile) + QStringLiteral("       ") + WrappedUsage(placed)
-           + QStringLiteral("       ") + WrappedUsage(disassemble);
+           + QStringLiteral("       ") + WrappedUsage(disassemble) + CheatFileUsage();
 }
 
 QString CliHelp()
 {
     constexpr qsizetype kDescriptionColumn = 17;
     QString options;
+    QString cheatFileOptions;
     for (const TCliOption& option : Options()) {
+        QString& text = option.Usage == ulCheatFile ? cheatFileOptions : options;
         QStringList spelled;
         for (const QString& name : option.Names)
             spelled << Spelled(name);
@@ -342,13 +380,14 @@ QString CliHelp()
         if (!option.ValueName.isEmpty())
             names += QLatin1Char(' ') + option.ValueName;
         // A name too long for the column gets a line of its own.
-        options += names.size() + 2 <= kDescriptionColumn
-                       ? names.leftJustified(kDescriptionColumn)
-                       : names + QLatin1Char('\n') + QString(kDescriptionColumn, QLatin1Char(' '));
-        options += option.Description.split(QLatin1Char('\n'))
-                       .join(QLatin1Char('\n') + QString(kDescriptionColumn, QLatin1Char(' ')));
-        options += QLatin1Char('\n');
+        text += names.size() + 2 <= kDescriptionColumn
+                    ? names.leftJustified(kDescriptionColumn)
+                    : names + QLatin1Char('\n') + QString(kDescriptionColumn, QLatin1Char(' '));
+        text += option.Description.split(QLatin1Char('\n'))
+                    .join(QLatin1Char('\n') + QString(kDescriptionColumn, QLatin1Char(' ')));
+        text += QLatin1Char('\n');
     }
+    options += QLatin1Char('\n') + CheatFileHelpHeading() + cheatFileOptions;
     return CliUsage() + QStringLiteral(
         "Assembles ARM code and prints it as Nintendo DS cheat code lines.\n"
         "\n"

@@ -12,7 +12,7 @@
 #include <optional>
 
 struct TCliArguments {
-    enum class TAction { Compile, Disassemble, Help, Version };
+    enum class TAction { Compile, Disassemble, Help, Version, ListCheats, IntoCheatFile };
 
     TAction Action = TAction::Compile;
     TCodeStyle Style = csArdsStandard;
@@ -26,6 +26,13 @@ struct TCliArguments {
     // --at, --cpu, --hook, --thumb-hook, --replaces, --defsym: over the
     // settings at the top of each file.
     TPlacementSettings Placement;
+    // Cheat files (cli/CheatFileArguments.h): --list and --into name the file;
+    // --disassemble with --game takes it from Files.
+    QString CheatFile;
+    QString GameId;     // --game
+    QString RomFile;    // --rom: ID, CRC and title from the ROM's header
+    QString CodeName;   // --code, --name
+    QString Folder;     // --folder
 };
 
 // `arguments` without the program name. "--" ends the options; "-" is a file.

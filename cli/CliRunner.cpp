@@ -1,5 +1,6 @@
 #include "cli/CliRunner.h"
 
+#include "cli/CheatFileCommands.h"
 #include "cli/CliWindowState.h"
 #include "cli/LocalBytes.h"
 #include "disasm/ListingDisassembler.h"
@@ -249,8 +250,12 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
         return writer.Write("vendrel-cli " VENDREL_DISPLAY_VERSION "\n") ? int(TCliStatus::Listed) : writeFailed();
     case TCliArguments::TAction::Compile:
     case TCliArguments::TAction::Disassemble:
+    case TCliArguments::TAction::ListCheats:
+    case TCliArguments::TAction::IntoCheatFile:
         break;
     }
+    if (IsCheatFileCommand(arguments))
+        return RunCheatFileCommand(arguments, input, output, errors);
 
     if (arguments.Action == TCliArguments::TAction::Disassemble)
         return Disassemble(arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files,

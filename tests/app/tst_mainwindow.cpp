@@ -474,9 +474,10 @@ void TestMainWindow::menuItems()
     QStringList names;
     for (QAction* item : items)
         names << item->objectName();
-    // The file items under the last separator are tested with Open and Save.
+    // The file items under the third separator are tested with Open and Save,
+    // the cheat-file item under the last with the cheat-file commands.
     QCOMPARE(names, (QStringList{"Undo1", "N1", "Copy1", "Copy2", "Paste1", "PasteCodeasAssembly1", "Delete1", "N2",
-                                 "w1", "N3", "Open1", "Save1", "SaveAs1"}));
+                                 "w1", "N3", "Open1", "Save1", "SaveAs1", "N4", "EditAddCodeToCheatFile1"}));
 
     const QList<std::pair<QString, QString>> shows = {
         {"Undo1", "EditUndo1"},   {"Copy1", "EditCut1"},       {"Copy2", "EditCopy1"},

@@ -216,7 +216,8 @@ void TestSourceFile::openAsksInCurrentDirectory()
     QCOMPARE(request.kind, fdOpen);
     QCOMPARE(request.owner, m_form.get());
     QCOMPARE(request.directory, QDir::currentPath());
-    QCOMPARE(request.nameFilters, (QStringList{"Assembly (*.s *.asm)", "All files (*)"}));
+    QCOMPARE(request.nameFilters,
+             (QStringList{"Assembly (*.s *.asm)", "Cheat files (*.mch *.xml *.dat *.dct)", "All files (*)"}));
     QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1\n"));
     QVERIFY(m_boxes.empty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v1.02"));
@@ -578,7 +579,12 @@ void TestSourceFile::realDialogStoresNothing()
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         QCOMPARE(dialog->parentWidget(), m_form.get());
         QCOMPARE(dialog->directory().absolutePath(), QDir::currentPath());
-        QCOMPARE(dialog->nameFilters(), (QStringList{"Assembly (*.s *.asm)", "All files (*)"}));
+        // Open takes cheat files too (a code of theirs goes in as assembly).
+        const QStringList filters = acceptMode == QFileDialog::AcceptOpen
+                                        ? QStringList{"Assembly (*.s *.asm)", "Cheat files (*.mch *.xml *.dat *.dct)",
+                                                      "All files (*)"}
+                                        : QStringList{"Assembly (*.s *.asm)", "All files (*)"};
+        QCOMPARE(dialog->nameFilters(), filters);
         QCOMPARE(int(dialog->acceptMode()), acceptMode);
         looked = true;
     });
@@ -608,7 +614,7 @@ void TestSourceFile::menuItemsOverInputOnly()
     QStringList names;
     for (QAction* item : menu->actions())
         names << item->objectName();
-    QCOMPARE(names.mid(names.indexOf(QStringLiteral("w1"))), (QStringList{"w1", "N3", "Open1", "Save1", "SaveAs1"}));
+    QCOMPARE(names.mid(names.indexOf(QStringLiteral("w1")), 5), (QStringList{"w1", "N3", "Open1", "Save1", "SaveAs1"}));
     QVERIFY(Child<QAction>("N3")->isSeparator());
 
     const QList<std::pair<const char*, QString>> items = {
