@@ -94,8 +94,8 @@ QString CheatFileUsage()
     return QStringLiteral(
         "       vendrel-cli --list CHEATFILE\n"
         "       vendrel-cli --disassemble CHEATFILE --game ID [--code NAME]\n"
-        "       vendrel-cli [--style STYLE] FILE --into CHEATFILE (--game ID | --rom GAME.nds)\n"
-        "                   --name NAME [--folder NAME]\n");
+        "       vendrel-cli [--style STYLE] FILE --into CHEATFILE\n"
+        "                   (--game ID | --rom GAME.nds) --name NAME [--folder NAME]\n");
 }
 
 QString CheatFileHelpHeading()

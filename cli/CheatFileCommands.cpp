@@ -49,9 +49,17 @@ std::string CodeLines(const std::vector<std::uint32_t>& words)
 std::optional<std::string> AssemblyKind(const TCheatCode& code)
 {
     const TListingReadResult read = ReadCodeListing(CodeLines(code.Words));
-    if (!read.Code || read.Code->Kind == TListingKind::Bare)
+    if (!read.Listing)
         return std::nullopt;
-    return ListingKindName(*read.Code);
+    std::string kinds;
+    for (const TListingBlock& block : read.Listing->Blocks) {
+        if (block.Kind == TListingKind::Bare)
+            continue;
+        kinds += (kinds.empty() ? "" : ", ") + ListingKindName(block);
+    }
+    if (kinds.empty())
+        return std::nullopt;
+    return kinds;
 }
 
 QString FullName(const TCheatCode& code)

@@ -181,6 +181,8 @@ void TestCliArguments::placement()
     for (const TDefinedSymbol& symbol : s.Symbols)
         parts << QStringLiteral("defsym %1=%2").arg(QString::fromStdString(symbol.Name), QString::fromStdString(symbol.Value));
     QCOMPARE(parts.join(QStringLiteral("; ")), placement);
+}
+
 void TestCliArguments::switches_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -227,7 +229,29 @@ void TestCliArguments::helpNamesEveryOption_data()
     QTest::newRow("--raw") << "--raw" << QStringList{"--raw"} << "[--raw]";
     QTest::newRow("--strict") << "--strict" << QStringList{"--strict"} << "[--strict]";
     QTest::newRow("--disassemble") << "--disassemble" << QStringList{"--disassemble"}
-                                   << "vendrel-cli --disassemble [FILE...]";
+                                   << "vendrel-cli --disassemble [--thumb] [FILE...]";
+    QTest::newRow("--thumb") << "--thumb" << QStringList{"--disassemble", "--thumb"} << "[--thumb]";
+    QTest::newRow("--at") << "--at ADDRESS" << QStringList{"--at", "0x02300000"} << "vendrel-cli --at ADDRESS";
+    QTest::newRow("--cpu") << "--cpu CPU" << QStringList{"--cpu", "arm7"} << "[--cpu arm9|arm7]";
+    QTest::newRow("--hook") << "--hook ADDRESS" << QStringList{"--hook", "0x0203A1BC"} << "[--hook ADDRESS]";
+    QTest::newRow("--thumb-hook") << "--thumb-hook ADDRESS" << QStringList{"--thumb-hook", "0x0203A1BE"}
+                                  << "[--thumb-hook ADDRESS]";
+    QTest::newRow("--replaces") << "--replaces TEXT" << QStringList{"--replaces", "mov r0, r4"} << QString();
+    QTest::newRow("--defsym") << "--defsym NAME=VALUE" << QStringList{"--defsym", "f=0x02001000"}
+                              << "[--defsym NAME=VALUE]...";
+    QTest::newRow("--list") << "--list CHEATFILE" << QStringList{"--list", "a.mch"} << "vendrel-cli --list CHEATFILE";
+    QTest::newRow("--into") << "--into CHEATFILE" << QStringList{"--into", "a.mch", "--game", "ABCE", "--name", "A"}
+                            << "--into CHEATFILE";
+    QTest::newRow("--game") << "--game ID" << QStringList{"--disassemble", "a.mch", "--game", "ABCE"} << "--game ID";
+    QTest::newRow("--rom") << "--rom GAME.nds" << QStringList{"--into", "a.dat", "--rom", "g.nds", "--name", "A"}
+                           << "--rom GAME.nds";
+    QTest::newRow("--code") << "--code NAME" << QStringList{"--disassemble", "a.mch", "--game", "ABCE", "--code", "A"}
+                            << "[--code NAME]";
+    QTest::newRow("--name") << "--name NAME" << QStringList{"--into", "a.mch", "--game", "ABCE", "--name", "A"}
+                            << "--name NAME";
+    QTest::newRow("--folder") << "--folder NAME"
+                              << QStringList{"--into", "a.mch", "--game", "ABCE", "--name", "A", "--folder", "F"}
+                              << "[--folder NAME]";
     QTest::newRow("--help") << "-h, --help" << QStringList{"--help"} << QString();
     QTest::newRow("--version") << "--version" << QStringList{"--version"} << QString();
 }
