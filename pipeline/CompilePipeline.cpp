@@ -164,6 +164,11 @@ std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
     return MakeListing(*m_lastImage, style);
 }
 
+void TCompilePipeline::ForgetListing()
+{
+    m_lastImage.reset();
+}
+
 QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style) const
 {
     const std::string listing = BuildCodeListing(

@@ -71,6 +71,9 @@ public:
     // The listing of the last compile's image in `style`; nothing when the
     // last compile made no listing (or none has ended yet).
     std::optional<QString> ListingInStyle(TCodeStyle style) const;
+    // The image of the last listing is dropped (the source it came from has
+    // been replaced): ListingInStyle gives nothing until the next compile.
+    void ForgetListing();
 
     TDosCommand& DosCommand1();
 

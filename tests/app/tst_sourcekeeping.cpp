@@ -298,6 +298,7 @@ void TestSourceKeeping::undoOfFirstOpenAsksForAName()
 
     // Redo: the file's text, and Ctrl+S writes it without asking.
     Input()->redo();
+    Input()->moveCursor(QTextCursor::Start);
     QTest::keyClicks(Input(), QStringLiteral("@ "));
     Press(Input(), Qt::CTRL | Qt::Key_S);
     QCOMPARE(m_dialogs.size(), std::size_t(2));
