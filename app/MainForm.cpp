@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -88,6 +89,8 @@ TForm1::TForm1(QWidget* parent)
                 return;
             if (const std::optional<QString> listing = m_pipeline->ListingInStyle(SelectedCodeStyle()))
                 SetOutputText(*listing);
+            if (const std::optional<QStringList> findings = m_pipeline->FindingsInStyle(SelectedCodeStyle()))
+                ReplaceFindings(*findings);
         });
 
     connect(ui->Convert, &QPushButton::clicked, this, Guarded([this] { ConvertClick(ui->Convert); }));
@@ -191,11 +194,29 @@ void TForm1::SetCompileEnabled(bool enabled)
     }
     ui->Convert->setEnabled(enabled);
     if (enabled) {
+        if (m_markedLines)  // else the window, the pipeline among it, is on its way out
+            m_findingLineCount = m_pipeline->CodeCheckFindings();
         if (std::exchange(m_compileHadFocus, false) && focusWidget() == nullptr)
             ui->Convert->setFocus(Qt::OtherFocusReason);
         ShowFirstErrorLines();
     }
     UpdateErrorMarks(enabled);
+}
+
+void TForm1::ReplaceFindings(const QStringList& findings)
+{
+    // The findings are the last lines of Errors; the assembler's lines above
+    // them stay.
+    QStringList lines = LinesText().split(u'\n');
+    if (m_errorLineCount == 0)
+        lines.clear();
+    lines.resize(std::max<qsizetype>(0, lines.size() - m_findingLineCount));
+    lines += findings;
+    ClearLines();
+    ApplyLines(lines, false);
+    m_findingLineCount = findings.size();
+    ShowFirstErrorLines();
+    UpdateErrorMarks(true);
 }
 
 void TForm1::ShowFirstErrorLines()

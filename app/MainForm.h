@@ -75,6 +75,8 @@ private:
     void SetUpAuthoring();
     void UpdateErrorMarks(bool compileEnded);
     void ShowFirstErrorLines();
+    // Puts `findings` in place of the code checks' lines at the end of Errors.
+    void ReplaceFindings(const QStringList& findings);
 
     std::unique_ptr<Ui::TForm1> ui;
     // A member rather than a QObject child, so that it is gone (and its
@@ -83,6 +85,7 @@ private:
     qsizetype m_errorLineCount = 0;  // an empty Errors holds one empty block but no line
     bool m_clipboardHasText = false; // asked once per clipboard change, not per keystroke
     bool m_compileHadFocus = false;  // Compile had the focus when the running compile began
+    qsizetype m_findingLineCount = 0; // the code checks' lines at the end of Errors
     // Members, like the pipeline, so that they are gone before Input.
     std::unique_ptr<TSourceHighlighter> m_highlighter;
     std::unique_ptr<TMarkedLines> m_markedLines;

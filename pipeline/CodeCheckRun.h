@@ -12,13 +12,17 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 
 class TLineSink;
 
 struct TCodeCheckResult {
-    QStringList Lines;         // "src.s:N: warning: ..."
+    QStringList Lines;         // "src.s:N: warning: ...", for the style asked for
     TCodeEntry Entry = ceArm;  // the state the code starts in
+    // The lines for each style (indexed by TCodeStyle), so that another style
+    // gets its own findings without a new assembly.
+    std::array<QStringList, 4> LinesByStyle;
 };
 
 // Runs the compile's assembler with `arguments` in the work directory, its

@@ -1,6 +1,7 @@
 #include "pipeline/CompilePipeline.h"
 
 #include "listing/CodeListing.h"
+#include "pipeline/CodeEntry.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
 #include "pipeline/RunAndWait.h"
@@ -164,9 +165,17 @@ std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
     return MakeListing(*m_lastImage, style);
 }
 
+std::optional<QStringList> TCompilePipeline::FindingsInStyle(TCodeStyle style) const
+{
+    if (!m_lastImage || m_compiling)
+        return std::nullopt;
+    return m_lastFindings[style];
+}
+
 void TCompilePipeline::ForgetListing()
 {
     m_lastImage.reset();
+    m_lastFindings = {};
 }
 
 QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style) const
@@ -295,6 +304,7 @@ void TCompilePipeline::ConvertClick()
     m_stopRequested = false;
     m_lastImage.reset();
     m_lastEntry = ceArm;
+    m_lastFindings = {};
     m_codeCheckFindings = 0;
     m_window.SetCompileEnabled(false);
 
@@ -422,6 +432,11 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // The code checks read s.o before it goes; their lines join Errors with the listing.
         const TCodeCheckResult checked =
             m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
+        // The state the engine enters the code in: the listing's, whether or
+        // not the checks run.
+        const TCodeEntry entry =
+            objcopyExit == 0 ? ReadCodeEntry(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)), m_imageSizeLimit)
+                             : ceArm;
         RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
         if (objcopyExit != 0)
@@ -453,7 +468,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             image = std::move(bytes);
             m_window.ErrorLines().ApplyLines(checked.Lines, false);
             m_codeCheckFindings = checked.Lines.size();
-            m_lastEntry = checked.Entry;
+            m_lastFindings = checked.LinesByStyle;
+            m_lastEntry = entry;
         }
     } catch (const std::exception&) {
         RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});

@@ -71,8 +71,12 @@ public:
     // The listing of the last compile's image in `style`; nothing when the
     // last compile made no listing (or none has ended yet).
     std::optional<QString> ListingInStyle(TCodeStyle style) const;
-    // The image of the last listing is dropped (the source it came from has
-    // been replaced): ListingInStyle gives nothing until the next compile.
+    // The findings of the code checks for the last listing's code in
+    // `style`, made with that compile; nothing when there is no listing.
+    std::optional<QStringList> FindingsInStyle(TCodeStyle style) const;
+    // The image of the last listing and its findings are dropped (the source
+    // they came from has been replaced): ListingInStyle and FindingsInStyle
+    // give nothing until the next compile.
     void ForgetListing();
 
     TDosCommand& DosCommand1();
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<TDosCommand> m_dosCommand;
     TSourceEncoding m_sourceEncoding = TSourceEncoding::Local8Bit;
     std::optional<QByteArray> m_lastImage;
+    std::array<QStringList, 4> m_lastFindings;  // of m_lastImage, by style
     bool m_compiling = false;
     bool m_objcopyRunning = false;
     bool m_stopRequested = false;

@@ -48,6 +48,8 @@ private slots:
     void undoOfOpenMovesTheSaveTarget_data();
     void undoOfOpenMovesTheSaveTarget();
     void undoOfFirstOpenAsksForAName();
+    void compileLeavesNoFocusOnClear_data();
+    void compileLeavesNoFocusOnClear();
 
 private:
     template <typename T>
@@ -304,6 +306,46 @@ void TestSourceKeeping::undoOfFirstOpenAsksForAName()
     QCOMPARE(m_dialogs.size(), std::size_t(2));
     QCOMPARE(ReadAll(Path("code.s")), QByteArray("@ @ from the file\n"));
     QVERIFY(m_boxes.empty());
+}
+
+void TestSourceKeeping::compileLeavesNoFocusOnClear_data()
+{
+    QTest::addColumn<int>("key");  // that presses Compile; 0: the mouse
+    QTest::newRow("mouse") << 0;
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
+// Disabled while it runs, Compile must not hand its focus on to Clear, where
+// the user's next Return or Space would empty Input.
+void TestSourceKeeping::compileLeavesNoFocusOnClear()
+{
+    QFETCH(int, key);
+
+    const QString typed = QStringLiteral("mov r0, #1\nbx lr");
+    Input()->setPlainText(typed);
+    auto* convert = Child<QPushButton>("Convert");
+    if (key == 0) {
+        QTest::mouseClick(convert, Qt::LeftButton);
+    } else {
+        FocusAndWait(convert);
+        QTest::keyClick(convert, Qt::Key(key));
+    }
+    QVERIFY(!convert->isEnabled());  // the compile runs
+    QVERIFY(QApplication::focusWidget() != Child<QPushButton>("bClear"));
+    // The user goes on pressing keys meanwhile.
+    for (const Qt::Key next : {Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(m_form->windowHandle(), next);
+    QVERIFY(WaitUntilCompileEnabled(*convert, kCompileTimeoutMs));
+    QCOMPARE(Input()->toPlainText(), typed);
+
+    // Back on Compile: the next key compiles again, and Input stays.
+    QTRY_COMPARE(QApplication::focusWidget(), convert);
+    QTest::keyClick(convert, Qt::Key_Space);
+    QVERIFY(WaitUntilCompileEnabled(*convert, kCompileTimeoutMs));
+    QCOMPARE(QApplication::focusWidget(), convert);
+    QCOMPARE(Input()->toPlainText(), typed);
+    QVERIFY(!Child<QPlainTextEdit>("Output")->toPlainText().isEmpty());
 }
 
 VENDREL_GUI_TEST_MAIN(TestSourceKeeping)
