@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <memory>
@@ -181,7 +182,17 @@ void TestSourceKeeping::replacingMarkedTextThenTyping()
     QVERIFY(m_boxes.empty());
 
     FocusAndWait(Input());
+    // The marks went with their lines: once the box has repainted, the only
+    // cursor the document moves on a keystroke is the one that types. A cursor
+    // of a mark's selection that the box has let go of must not be among them.
+    QTest::qWait(20);
+    QTRY_VERIFY(Input()->extraSelections().isEmpty());
+    int movedCursors = 0;
+    const auto counting = connect(Input()->document(), &QTextDocument::cursorPositionChanged, this,
+                                  [&movedCursors] { ++movedCursors; });
     QTest::keyClicks(Input(), QStringLiteral("x"));
+    disconnect(counting);
+    QCOMPARE(movedCursors, 1);
     QTest::keyClicks(Input(), QStringLiteral("yz"));
     QTest::keyClick(Input(), Qt::Key_Return);
     QTest::keyClick(Input(), Qt::Key_Backspace);
