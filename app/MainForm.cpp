@@ -71,6 +71,8 @@ TForm1::TForm1(QWidget* parent)
     UseClassicRadioLook({ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode}, *new TClassicRadioStyle(this));
 
     m_pipeline = std::make_unique<TCompilePipeline>(*this);
+    // Another style redoes the findings of the kept compile.
+    m_pipeline->SetFindingsForEveryStyle(true);
 
     // Esc stops a running compile (an `.include` that never ends, a code far
     // too large); with no compile running it does nothing.

@@ -22,8 +22,9 @@ namespace {
 // text. Owned by Input's document, which may outlive the commands.
 class TFileUndo : public QAbstractUndoItem {
 public:
-    using TApply = std::function<void(const TSourceFileCommands::TFileState&)>;
-    TFileUndo(TApply apply, TSourceFileCommands::TFileState before, TSourceFileCommands::TFileState after)
+    using TState = std::shared_ptr<TSourceFileCommands::TFileState>;
+    using TApply = std::function<void(const TState&)>;
+    TFileUndo(TApply apply, TState before, TState after)
         : m_apply(std::move(apply))
         , m_before(std::move(before))
         , m_after(std::move(after))
@@ -34,8 +35,8 @@ public:
 
 private:
     TApply m_apply;
-    TSourceFileCommands::TFileState m_before;
-    TSourceFileCommands::TFileState m_after;
+    TState m_before;
+    TState m_after;
 };
 
 QString Sentence(QString text)
@@ -65,10 +66,10 @@ void TSourceFileCommands::Open()
 
 void TSourceFileCommands::Save()
 {
-    if (m_file.path.isEmpty())
+    if (m_file->path.isEmpty())
         SaveAs();
     else
-        SaveTo(m_file.path);
+        SaveTo(m_file->path);
 }
 
 void TSourceFileCommands::SaveAs()
@@ -90,7 +91,7 @@ bool TSourceFileCommands::OpenFile(const QString& path)
     }
     // One edit block: a single Undo brings the earlier text back, and the
     // file it belonged to.
-    const TFileState opened{path, source.lineEnds, source.encoding};
+    const auto opened = std::make_shared<TFileState>(TFileState{path, source.lineEnds, source.encoding});
     QTextDocument* document = m_input.document();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -98,7 +99,7 @@ bool TSourceFileCommands::OpenFile(const QString& path)
     cursor.insertText(source.text);
     const QPointer<TSourceFileCommands> self(this);
     document->appendUndoItem(new TFileUndo(
-        [self](const TFileState& file) {
+        [self](const std::shared_ptr<TFileState>& file) {
             if (self)
                 self->SetFileState(file);
         },
@@ -112,22 +113,22 @@ bool TSourceFileCommands::OpenFile(const QString& path)
 bool TSourceFileCommands::SaveTo(const QString& path)
 {
     try {
-        WriteSourceFile(path, m_window.SourceText(), m_file.lineEnds, m_file.encoding);
+        WriteSourceFile(path, m_window.SourceText(), m_file->lineEnds, m_file->encoding);
     } catch (const TSourceFileError& error) {
         m_window.ShowErrorMessage(
             QStringLiteral("Cannot save \"%1\". %2").arg(QDir::toNativeSeparators(path), Sentence(error.Reason())));
         return false;
     }
-    m_file.path = path;
+    m_file->path = path;
     return true;
 }
 
-void TSourceFileCommands::SetFileState(const TFileState& file)
+void TSourceFileCommands::SetFileState(std::shared_ptr<TFileState> file)
 {
-    const bool encodingChanges = file.encoding != m_file.encoding;
-    m_file = file;
+    const bool encodingChanges = file->encoding != m_file->encoding;
+    m_file = std::move(file);
     if (encodingChanges)
-        emit encodingChanged(m_file.encoding);
+        emit encodingChanged(m_file->encoding);
 }
 
 QString TSourceFileCommands::AskFileName(bool forSaving) const

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QMimeData;
 class QPlainTextEdit;
 class TWindowState;
@@ -30,9 +32,9 @@ public:
     bool OpenFile(const QString& path);
 
     // The file Save writes to; empty when there is none.
-    QString CurrentFile() const { return m_file.path; }
+    QString CurrentFile() const { return m_file->path; }
     // How the text of Input becomes the file's bytes, and src.s's.
-    TSourceEncoding Encoding() const { return m_file.encoding; }
+    TSourceEncoding Encoding() const { return m_file->encoding; }
 
     // Where the text in Input belongs on disk.
     struct TFileState {
@@ -50,11 +52,13 @@ protected:
 private:
     bool SaveTo(const QString& path);
     QString AskFileName(bool forSaving) const;
-    void SetFileState(const TFileState& file);
+    // The text in Input now belongs to `file`. Shared with the undo history:
+    // a Save As changes the file of the text for its Redo too.
+    void SetFileState(std::shared_ptr<TFileState> file);
 
     QPlainTextEdit& m_input;
     TWindowState& m_window;
-    TFileState m_file;
+    std::shared_ptr<TFileState> m_file = std::make_shared<TFileState>();
 };
 
 // The one local .s, .asm or .txt file that a drag carries; empty for

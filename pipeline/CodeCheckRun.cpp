@@ -37,7 +37,7 @@ QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringLis
 
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
                                const QString& workDirectory, const QString& objectFile, TCodeStyle style,
-                               qint64 maxCodeSize)
+                               qint64 maxCodeSize, bool everyStyle)
 {
     const QDir work(workDirectory);
     const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
@@ -86,10 +86,12 @@ TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAss
     // The checks hold Nitro Hax apart (its Thumb entry, its registers); the
     // other three styles share their findings.
     const auto [entry, lines] = check(style);
-    const TCodeStyle otherKind = style == csNitroHax ? csArdsStandard : csNitroHax;
-    const QStringList otherLines = check(otherKind).second;
-    for (const TCodeStyle each : {csArdsStandard, csAnimalCrossing, csTrainerToolkit, csNitroHax})
-        result.LinesByStyle[each] = (each == csNitroHax) == (style == csNitroHax) ? lines : otherLines;
+    if (everyStyle) {
+        const TCodeStyle otherKind = style == csNitroHax ? csArdsStandard : csNitroHax;
+        const QStringList otherLines = check(otherKind).second;
+        for (const TCodeStyle each : {csArdsStandard, csAnimalCrossing, csTrainerToolkit, csNitroHax})
+            result.LinesByStyle[each] = (each == csNitroHax) == (style == csNitroHax) ? lines : otherLines;
+    }
     result.Entry = entry;
     result.Lines = lines;
 

@@ -20,8 +20,8 @@ class TLineSink;
 struct TCodeCheckResult {
     QStringList Lines;         // "src.s:N: warning: ...", for the style asked for
     TCodeEntry Entry = ceArm;  // the state the code starts in
-    // The lines for each style (indexed by TCodeStyle), so that another style
-    // gets its own findings without a new assembly.
+    // With `everyStyle`, the lines for each style (indexed by TCodeStyle), so
+    // that another style gets its own findings without a new assembly.
     std::array<QStringList, 4> LinesByStyle;
 };
 
@@ -34,4 +34,4 @@ using TAssemblerRun = std::function<quint32(const QStringList& arguments, TLineS
 // `maxCodeSize` bytes is not checked. The checks' own files are removed again.
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
                                const QString& workDirectory, const QString& objectFile, TCodeStyle style,
-                               qint64 maxCodeSize);
+                               qint64 maxCodeSize, bool everyStyle = false);

@@ -167,7 +167,7 @@ std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
 
 std::optional<QStringList> TCompilePipeline::FindingsInStyle(TCodeStyle style) const
 {
-    if (!m_lastImage || m_compiling)
+    if (!m_lastImage || m_compiling || !m_findingsForEveryStyle)
         return std::nullopt;
     return m_lastFindings[style];
 }
@@ -197,7 +197,7 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
                           kToolStartDirectory, options);
     };
     return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
-                         m_imageSizeLimit);
+                         m_imageSizeLimit, m_findingsForEveryStyle);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()

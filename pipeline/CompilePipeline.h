@@ -72,8 +72,13 @@ public:
     // last compile made no listing (or none has ended yet).
     std::optional<QString> ListingInStyle(TCodeStyle style) const;
     // The findings of the code checks for the last listing's code in
-    // `style`, made with that compile; nothing when there is no listing.
+    // `style`, made with that compile; nothing when there is no listing, or
+    // when the compile checked for its own style only.
     std::optional<QStringList> FindingsInStyle(TCodeStyle style) const;
+    // Whether each compile also finds what the checks say for the other
+    // styles (a front end where the style can change after a listing); off
+    // unless set, since it costs a second pass of the checks.
+    void SetFindingsForEveryStyle(bool enabled) { m_findingsForEveryStyle = enabled; }
     // The image of the last listing and its findings are dropped (the source
     // they came from has been replaced): ListingInStyle and FindingsInStyle
     // give nothing until the next compile.
@@ -142,6 +147,7 @@ private:
     bool m_objcopyRunning = false;
     bool m_stopRequested = false;
     bool m_codeChecksEnabled = true;
+    bool m_findingsForEveryStyle = false;
     qsizetype m_codeCheckFindings = 0;
     TCodeEntry m_lastEntry = ceArm;  // the state m_lastImage starts in
 };

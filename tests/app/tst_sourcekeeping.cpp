@@ -49,6 +49,7 @@ private slots:
     void undoOfOpenMovesTheSaveTarget_data();
     void undoOfOpenMovesTheSaveTarget();
     void undoOfFirstOpenAsksForAName();
+    void saveAsGoesWithTheTextThroughUndo();
     void compileLeavesNoFocusOnClear_data();
     void compileLeavesNoFocusOnClear();
 
@@ -316,6 +317,29 @@ void TestSourceKeeping::undoOfFirstOpenAsksForAName()
     Press(Input(), Qt::CTRL | Qt::Key_S);
     QCOMPARE(m_dialogs.size(), std::size_t(2));
     QCOMPARE(ReadAll(Path("code.s")), QByteArray("@ @ from the file\n"));
+    QVERIFY(m_boxes.empty());
+}
+
+void TestSourceKeeping::saveAsGoesWithTheTextThroughUndo()
+{
+    QVERIFY(WriteFile(Path("opened.s"), "@ opened\r\n"));
+    m_dialogAnswer = Path("opened.s");
+    Press(Input(), Qt::CTRL | Qt::Key_O);
+    m_dialogAnswer = Path("renamed.s");
+    Press(Input(), Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    QCOMPARE(ReadAll(Path("renamed.s")), QByteArray("@ opened\r\n"));
+
+    // Undo of the Open: the text before it, which has no file.
+    Input()->undo();
+    QCOMPARE(Input()->toPlainText(), QString());
+    // Redo: the opened text, now saved under the new name, which Ctrl+S
+    // writes again with the file's line ends; the opened file stays.
+    Input()->redo();
+    QVERIFY(QFile::remove(Path("renamed.s")));
+    Press(Input(), Qt::CTRL | Qt::Key_S);
+    QCOMPARE(ReadAll(Path("renamed.s")), QByteArray("@ opened\r\n"));
+    QCOMPARE(ReadAll(Path("opened.s")), QByteArray("@ opened\r\n"));
+    QCOMPARE(m_dialogs.size(), std::size_t(2));
     QVERIFY(m_boxes.empty());
 }
 

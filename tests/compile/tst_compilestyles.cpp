@@ -17,6 +17,7 @@ private slots:
     void nitroHaxHeader();
     void findingsInEachStyle_data();
     void findingsInEachStyle();
+    void findingsOfOwnStyleOnly();
     void forgottenListingGivesNothing();
 };
 
@@ -86,6 +87,7 @@ void TestCompileStyles::findingsInEachStyle()
     state.SetSourceText(source);
     state.SetSelectedCodeStyle(compiledIn);
     TCompilePipeline pipeline(state);
+    pipeline.SetFindingsForEveryStyle(true);
     QVERIFY(RunCompile(pipeline, state).ended);
     QVERIFY(!state.OutputText().isEmpty());
 
@@ -106,11 +108,25 @@ void TestCompileStyles::findingsInEachStyle()
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }
 
+void TestCompileStyles::findingsOfOwnStyleOnly()
+{
+    // Unless asked for, a compile checks for its own style only (as
+    // vendrel-cli does): no findings kept for another.
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral("mov r4, #1\nbx lr"));
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    QCOMPARE(state.Errors().Lines(), QStringList());
+    QVERIFY(pipeline.ListingInStyle(csNitroHax));
+    QVERIFY(!pipeline.FindingsInStyle(csNitroHax));
+}
+
 void TestCompileStyles::forgottenListingGivesNothing()
 {
     TPlainWindowState state;
     state.SetSourceText(QStringLiteral("mov r4, #1\nbx lr"));
     TCompilePipeline pipeline(state);
+    pipeline.SetFindingsForEveryStyle(true);
     QVERIFY(RunCompile(pipeline, state).ended);
     QVERIFY(pipeline.ListingInStyle(csNitroHax));
     pipeline.ForgetListing();
