@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -80,6 +81,7 @@ private slots:
     void openFailure();
     void saveIntoReadOnlyFolder();
     void saveUnderAFile();
+    void saveOverNamedPipe();
     void failedWriteLeavesOldFile();
     void drop_data();
     void drop();
@@ -490,6 +492,26 @@ void TestSourceFile::saveUnderAFile()
     QVERIFY2(box->startsWith(head) && box->size() > head.size() + 3, qPrintable(*box));
     QCOMPARE(Entries(m_dir->path()), QStringList{"plain"});
     QCOMPARE(ReadAll(Path("plain")), QByteArray("not a folder\n"));
+}
+
+void TestSourceFile::saveOverNamedPipe()
+{
+#ifdef Q_OS_LINUX
+    // Saving under the name of a named pipe that nobody reads: the window
+    // never waits for a reader.
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.s")).constData(), 0600), 0);
+    Input()->setPlainText(QStringLiteral("mov r0, #1"));
+    m_dialogAnswer = Path("pipe.s");
+    Press(Input(), Qt::CTRL | Qt::Key_S);
+    QCOMPARE(m_dialogs.size(), std::size_t(1));
+    QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1"));
+    // The save is a new file put in the name's place, as for any file.
+    QVERIFY(m_boxes.empty());
+    QVERIFY(QFileInfo(Path("pipe.s")).isFile());
+    QCOMPARE(ReadAll(Path("pipe.s")), QByteArray("mov r0, #1"));
+#else
+    QSKIP("named pipes are made here on Linux only");
+#endif
 }
 
 void TestSourceFile::failedWriteLeavesOldFile()
