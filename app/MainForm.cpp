@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStringEncoder>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -121,6 +122,15 @@ TForm1::~TForm1()
 
 void TForm1::ConvertClick(QObject* /*Sender*/)
 {
+    // Text read from a file as 8-bit text reaches src.s byte for byte; a
+    // character typed since that no byte stands for would reach it changed.
+    if (m_sourceFile->Encoding() == TSourceEncoding::Latin1) {
+        QStringEncoder encoder(QStringConverter::Latin1);
+        [[maybe_unused]] const QByteArray bytes = encoder.encode(SourceText());
+        if (encoder.hasError())
+            throw std::runtime_error("The text holds characters that its file's 8-bit encoding cannot hold; "
+                                     "remove them to compile");
+    }
     m_pipeline->ConvertClick();
 }
 

@@ -72,6 +72,7 @@ private slots:
     void openIsOneUndoStep();
     void openedBytesReachTheAssembler_data();
     void openedBytesReachTheAssembler();
+    void eightBitTextRefusesOtherCharacters();
     void saveKeepsBytes_data();
     void saveKeepsBytes();
     void saveAsThenSaveGoesToNewFile();
@@ -290,6 +291,44 @@ void TestSourceFile::openedBytesReachTheAssembler()
     QVERIFY(QFile::remove(Path("text.s")));
     Press(Input(), Qt::CTRL | Qt::Key_S);
     QCOMPARE(ReadAll(Path("text.s")), bytes);
+}
+
+void TestSourceFile::eightBitTextRefusesOtherCharacters()
+{
+    if (IsTextInSourceEncoding("\xE9 "))
+        QSKIP("Latin-1 bytes are text in this system's encoding");
+    QVERIFY(WriteFile(Path("text.s"), "@ caf\xE9\nbx lr\n"));
+    m_dialogAnswer = Path("text.s");
+    Press(Input(), Qt::CTRL | Qt::Key_O);
+    QVERIFY(m_boxes.empty());
+    // A character no 8-bit byte stands for, typed into the file's text.
+    Input()->moveCursor(QTextCursor::End);
+    Input()->insertPlainText(QStringLiteral("@ \u2713"));
+
+    QTest::mouseClick(Child<QPushButton>("Convert"), Qt::LeftButton);
+    QVERIFY(Child<QPushButton>("Convert")->isEnabled());  // no compile ran
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes.front().caption, QStringLiteral("Vendrel"));
+    QCOMPARE(m_boxes.front().text, QStringLiteral("The text holds characters that its file's 8-bit encoding cannot "
+                                                  "hold; remove them to compile."));
+    QCOMPARE(Child<QPlainTextEdit>("Output")->toPlainText(), QString());
+
+    // Saving it would change the file: refused too, the file as it was.
+    m_boxes.clear();
+    Press(Input(), Qt::CTRL | Qt::Key_S);
+    const std::optional<QString> box = TakeErrorBox();
+    QVERIFY(box);
+    QVERIFY2(box->endsWith(QStringLiteral("The text holds characters that the file's 8-bit encoding cannot write.")),
+             qPrintable(*box));
+    QCOMPARE(ReadAll(Path("text.s")), QByteArray("@ caf\xE9\nbx lr\n"));
+
+    // Without it, the compile runs.
+    FocusAndWait(Input());
+    Input()->moveCursor(QTextCursor::End);
+    QTest::keyClick(Input(), Qt::Key_Backspace);
+    QTest::mouseClick(Child<QPushButton>("Convert"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>("Convert")->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(!Child<QPlainTextEdit>("Output")->toPlainText().isEmpty());
 }
 
 void TestSourceFile::saveKeepsBytes_data()
