@@ -222,7 +222,12 @@ void TForm1::ReplaceFindings(const QStringList& findings)
     QStringList lines = LinesText().split(u'\n');
     if (m_errorLineCount == 0)
         lines.clear();
-    lines.resize(std::max<qsizetype>(0, lines.size() - m_findingLineCount));
+    const qsizetype kept = std::max<qsizetype>(0, lines.size() - m_findingLineCount);
+    // The same findings (another of the styles that share them): Errors and
+    // the marks stay as they are, edits since the compile included.
+    if (lines.mid(kept) == findings)
+        return;
+    lines.resize(kept);
     lines += findings;
     ClearLines();
     ApplyLines(lines, false);

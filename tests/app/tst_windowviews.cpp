@@ -48,6 +48,7 @@ private slots:
 
     void styleChangeRedoesFindings_data();
     void styleChangeRedoesFindings();
+    void sameFindingsLeaveEditedMarksAlone();
     void pasteLeavesNoForeignListing();
     void selectedStyleIsTabStopAfterPaste_data();
     void selectedStyleIsTabStopAfterPaste();
@@ -165,6 +166,28 @@ void TestWindowViews::styleChangeRedoesFindings()
     QVERIFY2(IsOnlyFinding(firstFinding), qPrintable(m_form->LinesText()));
     QCOMPARE(MarkedLineCount(), firstFinding.isEmpty() ? 0 : 1);
     QVERIFY(m_boxes.empty());
+}
+
+void TestWindowViews::sameFindingsLeaveEditedMarksAlone()
+{
+    Input()->setPlainText(QStringLiteral("mov r0, #1"));
+    QVERIFY(CompileAndWait());
+    const QString findings = m_form->LinesText();
+    QVERIFY2(findings.startsWith(QStringLiteral("src.s:7: warning: the code does not end in a return")),
+             qPrintable(findings));
+    QCOMPARE(MarkedLineCount(), 1);
+
+    // The line is edited; its mark goes.
+    FocusAndWait(Input());
+    Input()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(Input(), QStringLiteral(" @ then bx lr"));
+    QCOMPARE(MarkedLineCount(), 0);
+
+    // A style with the same findings: nothing to redo, and no mark comes back.
+    QTest::mouseClick(Child<QRadioButton>(QStringLiteral("mCode")), Qt::LeftButton);
+    QVERIFY(Output()->toPlainText().startsWith(QStringLiteral("023FF090")));
+    QCOMPARE(m_form->LinesText(), findings);
+    QCOMPARE(MarkedLineCount(), 0);
 }
 
 void TestWindowViews::pasteLeavesNoForeignListing()
