@@ -25,8 +25,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStringEncoder>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -71,6 +73,8 @@ TForm1::TForm1(QWidget* parent)
     UseClassicRadioLook({ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode}, *new TClassicRadioStyle(this));
 
     m_pipeline = std::make_unique<TCompilePipeline>(*this);
+    // Another style redoes the findings of the kept compile.
+    m_pipeline->SetFindingsForEveryStyle(true);
 
     // Esc stops a running compile (an `.include` that never ends, a code far
     // too large); with no compile running it does nothing.
@@ -80,13 +84,17 @@ TForm1::TForm1(QWidget* parent)
     addAction(stopCompile);
     connect(stopCompile, &QAction::triggered, this, [this] { m_pipeline->StopCompile(); });
 
-    // Another style lists the code of the last listing again at once.
+    // Another style lists the code of the last listing again at once. The
+    // tab stop goes with the selection, whatever selected it.
     for (QRadioButton* radio : {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode})
-        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+        connect(radio, &QRadioButton::toggled, this, [this, radio](bool checked) {
+            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
             if (!checked)
                 return;
             if (const std::optional<QString> listing = m_pipeline->ListingInStyle(SelectedCodeStyle()))
                 SetOutputText(*listing);
+            if (const std::optional<QStringList> findings = m_pipeline->FindingsInStyle(SelectedCodeStyle()))
+                ReplaceFindings(*findings);
         });
 
     connect(ui->Convert, &QPushButton::clicked, this, Guarded([this] { ConvertClick(ui->Convert); }));
@@ -95,6 +103,8 @@ TForm1::TForm1(QWidget* parent)
     connect(ui->bAbout, &QPushButton::clicked, this, Guarded([this] { bAboutClick(ui->bAbout); }));
 
     SetUpEditActions();
+    // A popup is a window of its own, and takes no font from this one.
+    ui->PopupMenu1->setFont(font());
 
     ui->Errors->viewport()->installEventFilter(this);
 
@@ -113,13 +123,30 @@ TForm1::~TForm1()
 
 void TForm1::ConvertClick(QObject* /*Sender*/)
 {
+    // Text read from a file as 8-bit text reaches src.s byte for byte; a
+    // character typed since that no byte stands for would reach it changed.
+    if (m_sourceFile->Encoding() == TSourceEncoding::Latin1) {
+        QStringEncoder encoder(QStringConverter::Latin1);
+        [[maybe_unused]] const QByteArray bytes = encoder.encode(SourceText());
+        if (encoder.hasError())
+            throw std::runtime_error("The text holds characters that its file's 8-bit encoding cannot hold; "
+                                     "remove them to compile");
+    }
     m_pipeline->ConvertClick();
 }
 
 void TForm1::bClearClick(QObject* /*Sender*/)
 {
-    // Replacing the whole text also empties the box's undo history.
-    ui->Input->setPlainText(QString());
+    // One edit of the text, which Undo takes back whole; an empty Input gets
+    // no step.
+    QTextDocument* document = ui->Input->document();
+    if (document->isEmpty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
 }
 
 void TForm1::bCopyClick(QObject* /*Sender*/)
@@ -170,8 +197,51 @@ void TForm1::SetOutputText(const QString& text)
 
 void TForm1::SetCompileEnabled(bool enabled)
 {
+    if (!enabled && focusWidget() == ui->Convert) {
+        // A disabled button hands its focus on to the next one, Clear, where
+        // the next Return or Space would empty Input. The focus is taken from
+        // Compile instead, and given back when the compile ends unless the
+        // user has put it somewhere meanwhile.
+        m_compileHadFocus = true;
+        ui->Convert->clearFocus();
+    }
     ui->Convert->setEnabled(enabled);
+    if (enabled) {
+        if (m_markedLines)  // else the window, the pipeline among it, is on its way out
+            m_findingLineCount = m_pipeline->CodeCheckFindings();
+        if (std::exchange(m_compileHadFocus, false) && focusWidget() == nullptr)
+            ui->Convert->setFocus(Qt::OtherFocusReason);
+        ShowFirstErrorLines();
+    }
     UpdateErrorMarks(enabled);
+}
+
+void TForm1::ReplaceFindings(const QStringList& findings)
+{
+    // The findings are the last lines of Errors; the assembler's lines above
+    // them stay.
+    QStringList lines = LinesText().split(u'\n');
+    if (m_errorLineCount == 0)
+        lines.clear();
+    const qsizetype kept = std::max<qsizetype>(0, lines.size() - m_findingLineCount);
+    // The same findings (another of the styles that share them): Errors and
+    // the marks stay as they are, edits since the compile included.
+    if (lines.mid(kept) == findings)
+        return;
+    lines.resize(kept);
+    lines += findings;
+    ClearLines();
+    ApplyLines(lines, false);
+    m_findingLineCount = findings.size();
+    ShowFirstErrorLines();
+    UpdateErrorMarks(true);
+}
+
+void TForm1::ShowFirstErrorLines()
+{
+    // The lines were followed to the end while they came; what counts is the
+    // first error or finding, not the tail of a long message.
+    ui->Errors->verticalScrollBar()->setValue(0);
 }
 
 TCodeStyle TForm1::SelectedCodeStyle() const
@@ -189,8 +259,10 @@ void TForm1::ShowErrorMessage(const QString& text)
 {
     // A box during a compile ("An error has occured") comes before Compile is
     // enabled again; the marks show the lines behind it already.
-    if (!ui->Convert->isEnabled())
+    if (!ui->Convert->isEnabled()) {
         UpdateErrorMarks(true);
+        ShowFirstErrorLines();
+    }
     ShowErrorBox(this, QStringLiteral("Error"), text);
 }
 
@@ -375,6 +447,11 @@ void TForm1::PasteListingAsAssembly(const QString& text, const QString& what)
     cursor.movePosition(QTextCursor::Start);
     ui->Input->setTextCursor(cursor);
 
+    // The listing on show and the image behind it are of other code now:
+    // a style picked below must not list them again.
+    m_pipeline->ForgetListing();
+    SetOutputText(QString());
+
     if (disassembly.Kind != TListingKind::Bare) {
         QRadioButton* const buttons[] = {ui->RadioButton1, ui->mCode, ui->ttCode, ui->nCode};
         buttons[disassembly.Style]->setChecked(true);
@@ -451,6 +528,9 @@ void TForm1::SetUpAuthoring()
     }
 
     m_sourceFile = std::make_unique<TSourceFileCommands>(*ui->Input, *this);
+    // The text of a file read as 8-bit text reaches src.s as the file's bytes.
+    connect(m_sourceFile.get(), &TSourceFileCommands::encodingChanged, this,
+            [this](TSourceEncoding encoding) { m_pipeline->SetSourceEncoding(encoding); });
     connect(ui->FileOpen1, &QAction::triggered, this, Guarded([this] { m_sourceFile->Open(); }));
     connect(ui->FileSave1, &QAction::triggered, this, Guarded([this] { m_sourceFile->Save(); }));
     connect(ui->FileSaveAs1, &QAction::triggered, this, Guarded([this] { m_sourceFile->SaveAs(); }));

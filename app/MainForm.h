@@ -95,6 +95,9 @@ private:
     // the assembler's messages on Input's lines, and highlighting.
     void SetUpAuthoring();
     void UpdateErrorMarks(bool compileEnded);
+    void ShowFirstErrorLines();
+    // Puts `findings` in place of the code checks' lines at the end of Errors.
+    void ReplaceFindings(const QStringList& findings);
 
     std::unique_ptr<Ui::TForm1> ui;
     // A member rather than a QObject child, so that it is gone (and its
@@ -102,6 +105,8 @@ private:
     std::unique_ptr<TCompilePipeline> m_pipeline;
     qsizetype m_errorLineCount = 0;  // an empty Errors holds one empty block but no line
     bool m_clipboardHasText = false; // asked once per clipboard change, not per keystroke
+    bool m_compileHadFocus = false;  // Compile had the focus when the running compile began
+    qsizetype m_findingLineCount = 0; // the code checks' lines at the end of Errors
     // Members, like the pipeline, so that they are gone before Input.
     std::unique_ptr<TSourceHighlighter> m_highlighter;
     std::unique_ptr<TMarkedLines> m_markedLines;

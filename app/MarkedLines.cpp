@@ -55,8 +55,12 @@ TMarkedLines::TMarkedLines(QPlainTextEdit& box)
     : m_box(box)
 {
     connect(m_box.document(), &QTextDocument::contentsChange, this, &TMarkedLines::ForgetEditedLines);
-    // Scrolling, typing and resizing all end in an update request.
-    connect(&m_box, &QPlainTextEdit::updateRequest, this, &TMarkedLines::ShowMarksOnScreen);
+    // Scrolling, typing and resizing all end in an update request. The box
+    // also asks for updates in the middle of a change of its document (while
+    // clear() has set the document's cursors aside, for one), and the cursors
+    // of selections handed over then would be lost to the document and freed
+    // under it: the marks are handed over once the change is done.
+    connect(&m_box, &QPlainTextEdit::updateRequest, this, &TMarkedLines::ShowMarksLater);
     m_box.viewport()->installEventFilter(this);
 }
 
@@ -117,6 +121,20 @@ void TMarkedLines::ForgetEditedLines(int position, int /*charsRemoved*/, int cha
     m_shownStale = true;
 }
 
+void TMarkedLines::ShowMarksLater()
+{
+    if (m_showingPosted)
+        return;
+    m_showingPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_showingPosted = false;
+            ShowMarksOnScreen();
+        },
+        Qt::QueuedConnection);
+}
+
 void TMarkedLines::ShowMarksOnScreen()
 {
     // Handing the box selections makes it ask for an update at once, while
@@ -167,9 +185,12 @@ bool TMarkedLines::eventFilter(QObject* watched, QEvent* event)
             // cursorForPosition() also answers for the blank below the last line.
             if (help->pos().y() >= top && help->pos().y() <= bottom) {
                 const QRect line(0, top, m_box.viewport()->width(), bottom - top + 1);
-                QToolTip::showText(help->globalPos(),
-                                   Qt::convertFromPlainText(data->Mark().messages.join(u'\n'), Qt::WhiteSpacePre),
-                                   m_box.viewport(), line);
+                // Rich text, which the tooltip wraps at a readable width; one
+                // message per paragraph.
+                QString text;
+                for (const QString& message : data->Mark().messages)
+                    text += Qt::convertFromPlainText(message, Qt::WhiteSpaceNormal);
+                QToolTip::showText(help->globalPos(), text, m_box.viewport(), line);
                 return true;
             }
         }

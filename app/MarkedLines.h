@@ -38,11 +38,14 @@ protected:
 
 private:
     void ForgetEditedLines(int position, int charsRemoved, int charsAdded);
+    void ShowMarksLater();
+    // Never from inside a change of the box's document.
     void ShowMarksOnScreen();
 
     QPlainTextEdit& m_box;
     bool m_hasMarks = false;
     bool m_handingOver = false;
+    bool m_showingPosted = false;
     bool m_shownStale = true;  // the marks handed to the box may be out of date
     int m_shownFirst = -1;     // the lines on screen when they were handed over
     int m_shownLast = -1;

@@ -1,6 +1,7 @@
 #include "app/MessageBox.h"
 
 #include <QMessageBox>
+#include <QWidget>
 
 namespace {
 
@@ -19,6 +20,9 @@ void ShowErrorBox(QWidget* owner, const QString& caption, const QString& text)
         return;
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+    // A box is a window of its own, and takes no font from its owner.
+    if (owner != nullptr)
+        box.setFont(owner->window()->font());
     box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     box.exec();
 }

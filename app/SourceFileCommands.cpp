@@ -6,12 +6,38 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QAbstractUndoItem>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
+
+// Part of an Open's edit: Undo and Redo of it move the file along with the
+// text. Owned by Input's document, which may outlive the commands.
+class TFileUndo : public QAbstractUndoItem {
+public:
+    using TState = std::shared_ptr<TSourceFileCommands::TFileState>;
+    using TApply = std::function<void(const TState&)>;
+    TFileUndo(TApply apply, TState before, TState after)
+        : m_apply(std::move(apply))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void undo() override { m_apply(m_before); }
+    void redo() override { m_apply(m_after); }
+
+private:
+    TApply m_apply;
+    TState m_before;
+    TState m_after;
+};
 
 QString Sentence(QString text)
 {
@@ -41,10 +67,10 @@ void TSourceFileCommands::Open()
 
 void TSourceFileCommands::Save()
 {
-    if (m_path.isEmpty())
+    if (m_file->path.isEmpty())
         SaveAs();
     else
-        SaveTo(m_path);
+        SaveTo(m_file->path);
 }
 
 void TSourceFileCommands::SaveAs()
@@ -64,29 +90,46 @@ bool TSourceFileCommands::OpenFile(const QString& path)
             QStringLiteral("Cannot open \"%1\". %2").arg(QDir::toNativeSeparators(path), Sentence(error.Reason())));
         return false;
     }
-    // One edit block: a single Undo brings the earlier text back.
-    QTextCursor cursor(m_input.document());
+    // One edit block: a single Undo brings the earlier text back, and the
+    // file it belonged to.
+    const auto opened = std::make_shared<TFileState>(TFileState{path, source.lineEnds, source.encoding});
+    QTextDocument* document = m_input.document();
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(source.text);
+    const QPointer<TSourceFileCommands> self(this);
+    document->appendUndoItem(new TFileUndo(
+        [self](const std::shared_ptr<TFileState>& file) {
+            if (self)
+                self->SetFileState(file);
+        },
+        m_file, opened));
     cursor.endEditBlock();
-    m_input.setTextCursor(QTextCursor(m_input.document()));
-    m_path = path;
-    m_lineEnds = source.lineEnds;
+    m_input.setTextCursor(QTextCursor(document));
+    SetFileState(opened);
     return true;
 }
 
 bool TSourceFileCommands::SaveTo(const QString& path)
 {
     try {
-        WriteSourceFile(path, m_window.SourceText(), m_lineEnds);
+        WriteSourceFile(path, m_window.SourceText(), m_file->lineEnds, m_file->encoding);
     } catch (const TSourceFileError& error) {
         m_window.ShowErrorMessage(
             QStringLiteral("Cannot save \"%1\". %2").arg(QDir::toNativeSeparators(path), Sentence(error.Reason())));
         return false;
     }
-    m_path = path;
+    m_file->path = path;
     return true;
+}
+
+void TSourceFileCommands::SetFileState(std::shared_ptr<TFileState> file)
+{
+    const bool encodingChanges = file->encoding != m_file->encoding;
+    m_file = std::move(file);
+    if (encodingChanges)
+        emit encodingChanged(m_file->encoding);
 }
 
 QString TSourceFileCommands::AskFileName(bool forSaving) const
@@ -96,7 +139,7 @@ QString TSourceFileCommands::AskFileName(bool forSaving) const
     request.kind = forSaving ? fdSave : fdOpen;
     request.caption = forSaving ? QStringLiteral("Save As") : QStringLiteral("Open");
     request.directory = QDir::currentPath();
-    request.nameFilters = {QStringLiteral("Assembly (*.s *.asm)"), QStringLiteral("All files (*)")};
+    request.nameFilters = {QStringLiteral("Assembly (*.s *.asm *.txt)"), QStringLiteral("All files (*)")};
     if (!forSaving && m_cheatFileOpener)
         request.nameFilters.insert(1, QStringLiteral("Cheat files (*.mch *.xml *.dat *.dct)"));
     return ::AskFileName(request);

@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,36 +37,65 @@ QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringLis
 
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
                                const QString& workDirectory, const QString& objectFile, TCodeStyle style,
-                               qint64 maxCodeSize, const TCodeTarget& target)
+                               qint64 maxCodeSize, const TCodeTarget& target, bool everyStyle)
 {
     const QDir work(workDirectory);
     const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
 
+    // Each assembly the checks ask for runs once, whichever styles are checked.
+    std::optional<std::vector<std::string>> arm7Messages;
+    std::optional<std::optional<TLineInfoFiles>> lineFiles;
+    bool lineFilesHaveListing = false;
+
     const TArm7Assembly arm7 = [&]() {
+        if (arm7Messages)
+            return *arm7Messages;
         TPlainLineSink printed;
         assemble(ArgumentsFor(assemblerArguments, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object), &printed);
         std::vector<std::string> messages;
         for (const QString& line : printed.Lines())
             messages.push_back(line.toLocal8Bit().toStdString());
+        arm7Messages = messages;
         return messages;
     };
     const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
+        if (lineFiles && (lineFilesHaveListing || !withListing))
+            return *lineFiles;
         QStringList options{QStringLiteral("-g")};
         if (withListing)
             options.append(QStringLiteral("-aln=") + kLinesListing);
+        lineFilesHaveListing = withListing;
         if (assemble(ArgumentsFor(assemblerArguments, options, kLinesObject), nullptr) != 0)
-            return std::nullopt;
-        return TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()};
+            lineFiles.emplace(std::nullopt);
+        else
+            lineFiles.emplace(TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()});
+        return *lineFiles;
     };
 
-    const TCodeCheckReport report = CheckCode(path(objectFile), style, kSourceName.toStdString(), arm7, lineInfo,
-                                              static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)), target);
-    for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
-        QFile::remove(work.filePath(name));
+    const auto check = [&](TCodeStyle checkedStyle) {
+        const TCodeCheckReport report =
+            CheckCode(path(objectFile), checkedStyle, kSourceName.toStdString(), arm7, lineInfo,
+                      static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)), target);
+        QStringList lines;
+        for (const TCodeFinding& finding : report.Findings)
+            lines.append(QString::fromLocal8Bit(FindingLine(finding)));
+        return std::make_pair(report.Entry, lines);
+    };
 
     TCodeCheckResult result;
-    result.Entry = report.Entry;
-    for (const TCodeFinding& finding : report.Findings)
-        result.Lines.append(QString::fromLocal8Bit(FindingLine(finding)));
+    // The checks hold Nitro Hax apart (its Thumb entry, its registers); the
+    // other three styles share their findings.
+    const auto [entry, lines] = check(style);
+    if (everyStyle) {
+        const TCodeStyle otherKind = style == csNitroHax ? csArdsStandard : csNitroHax;
+        const QStringList otherLines = check(otherKind).second;
+        for (const TCodeStyle each : {csArdsStandard, csAnimalCrossing, csTrainerToolkit, csNitroHax})
+            result.LinesByStyle[each] = (each == csNitroHax) == (style == csNitroHax) ? lines : otherLines;
+    }
+    result.Entry = entry;
+    result.Lines = lines;
+
+    for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
+        QFile::remove(work.filePath(name));
     return result;
 }

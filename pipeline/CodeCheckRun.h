@@ -13,13 +13,17 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 
 class TLineSink;
 
 struct TCodeCheckResult {
-    QStringList Lines;         // "src.s:N: warning: ..."
+    QStringList Lines;         // "src.s:N: warning: ...", for the style asked for
     TCodeEntry Entry = ceArm;  // the state the code starts in
+    // With `everyStyle`, the lines for each style (indexed by TCodeStyle), so
+    // that another style gets its own findings without a new assembly.
+    std::array<QStringList, 4> LinesByStyle;
 };
 
 // Runs the compile's assembler with `arguments` in the work directory, its
@@ -31,4 +35,5 @@ using TAssemblerRun = std::function<quint32(const QStringList& arguments, TLineS
 // `maxCodeSize` bytes is not checked. The checks' own files are removed again.
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
                                const QString& workDirectory, const QString& objectFile, TCodeStyle style,
-                               qint64 maxCodeSize, const TCodeTarget& target = TCodeTarget());
+                               qint64 maxCodeSize, const TCodeTarget& target = TCodeTarget(),
+                               bool everyStyle = false);

@@ -2,6 +2,7 @@
 
 #include "checks/ObjectImageSize.h"
 #include "listing/CodeListing.h"
+#include "pipeline/CodeEntry.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
 #include "pipeline/PlacedLink.h"
@@ -204,6 +205,19 @@ std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
     return MakeListing(*m_lastImage, style);
 }
 
+std::optional<QStringList> TCompilePipeline::FindingsInStyle(TCodeStyle style) const
+{
+    if (!m_lastImage || m_compiling || !m_findingsForEveryStyle)
+        return std::nullopt;
+    return m_lastFindings[style];
+}
+
+void TCompilePipeline::ForgetListing()
+{
+    m_lastImage.reset();
+    m_lastFindings = {};
+}
+
 QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style) const
 {
     // A placed code has one listing whatever the style.
@@ -230,7 +244,7 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
     target.Arm9 = m_codePlacement.Placed && m_codePlacement.Cpu == TCpu::Arm9;
     target.Hooked = m_codePlacement.Placed && m_codePlacement.Hook.has_value();
     return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
-                         m_imageSizeLimit, target);
+                         m_imageSizeLimit, target, m_findingsForEveryStyle);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()
@@ -358,6 +372,7 @@ void TCompilePipeline::ConvertClick()
     m_lastImage.reset();
     m_placedListing.reset();
     m_lastEntry = ceArm;
+    m_lastFindings = {};
     m_codeCheckFindings = 0;
     m_window.SetCompileEnabled(false);
 
@@ -547,6 +562,11 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         const TInstructionSet entryState = m_codePlacement.Placed && objcopyExit == 0
                                                ? EntryStateOf(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)))
                                                : TInstructionSet::Arm;
+        // The state the engine enters the code in: the listing's, whether or
+        // not the checks run.
+        const TCodeEntry entry =
+            objcopyExit == 0 ? ReadCodeEntry(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)), m_imageSizeLimit)
+                             : ceArm;
         RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
         if (objcopyExit != 0)
@@ -585,7 +605,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             if (image) {
                 m_window.ErrorLines().ApplyLines(checked.Lines, false);
                 m_codeCheckFindings = checked.Lines.size();
-                m_lastEntry = checked.Entry;
+                m_lastFindings = checked.LinesByStyle;
+                m_lastEntry = entry;
             }
         }
     } catch (const std::exception&) {

@@ -72,6 +72,18 @@ public:
     // The listing of the last compile's image in `style`; nothing when the
     // last compile made no listing (or none has ended yet).
     std::optional<QString> ListingInStyle(TCodeStyle style) const;
+    // The findings of the code checks for the last listing's code in
+    // `style`, made with that compile; nothing when there is no listing, or
+    // when the compile checked for its own style only.
+    std::optional<QStringList> FindingsInStyle(TCodeStyle style) const;
+    // Whether each compile also finds what the checks say for the other
+    // styles (a front end where the style can change after a listing); off
+    // unless set, since it costs a second pass of the checks.
+    void SetFindingsForEveryStyle(bool enabled) { m_findingsForEveryStyle = enabled; }
+    // The image of the last listing and its findings are dropped (the source
+    // they came from has been replaced): ListingInStyle and FindingsInStyle
+    // give nothing until the next compile.
+    void ForgetListing();
 
     TDosCommand& DosCommand1();
 
@@ -150,10 +162,12 @@ private:
     std::unique_ptr<TDosCommand> m_dosCommand;
     TSourceEncoding m_sourceEncoding = TSourceEncoding::Local8Bit;
     std::optional<QByteArray> m_lastImage;
+    std::array<QStringList, 4> m_lastFindings;  // of m_lastImage, by style
     bool m_compiling = false;
     bool m_objcopyRunning = false;
     bool m_stopRequested = false;
     bool m_codeChecksEnabled = true;
+    bool m_findingsForEveryStyle = false;
     qsizetype m_codeCheckFindings = 0;
     TCodeEntry m_lastEntry = ceArm;  // the state m_lastImage starts in
 };

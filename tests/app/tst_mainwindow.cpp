@@ -535,8 +535,9 @@ void TestMainWindow::availability_data()
     QTest::newRow("Input typed and selected, clipboard empty")
         << "Input" << "mov r0, r1" << true << none << false
         << QStringList{"EditCut1", "EditCopy1", "EditSelectAll1", "EditUndo1", "EditDelete1"};
+    // Clear is an edit that Undo takes back.
     QTest::newRow("Input after Clear") << "Input" << "mov r0, r1" << false << "x" << true
-                                       << QStringList{"EditPaste1"};
+                                       << QStringList{"EditPaste1", "EditUndo1"};
     QTest::newRow("Output empty") << "Output" << "" << false << "x" << false << QStringList{};
     QTest::newRow("Output with text") << "Output" << "023FE074 012FFF11" << false << "x" << false
                                       << QStringList{"EditSelectAll1"};
@@ -867,12 +868,14 @@ void TestMainWindow::clear()
     QCOMPARE(m_form->LinesText(), QStringLiteral("src.s: Assembler messages:"));
     QVERIFY(Child<QRadioButton>("mCode")->isChecked());
 
-    // Replacing the whole text resets Input's undo: Ctrl+Z brings nothing back.
+    // Ctrl+Z brings the text back whole, in one step; the other boxes and
+    // the style stay as they are.
     FocusAndWait(input);
-    QVERIFY(!input->document()->isUndoAvailable());
-    QTRY_VERIFY(!Action("EditUndo1")->isEnabled());
+    QTRY_VERIFY(Action("EditUndo1")->isEnabled());
     QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(input->toPlainText(), QString());
+    QCOMPARE(input->toPlainText(), QStringLiteral("ldr r0, =0x02000000\nbx lr"));
+    QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000000"));
+    QVERIFY(Child<QRadioButton>("mCode")->isChecked());
     QVERIFY(m_boxes.empty());
 }
 

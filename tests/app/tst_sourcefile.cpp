@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -34,6 +35,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -43,7 +45,7 @@ constexpr int kCompileTimeoutMs = 120000;
 
 bool IsTextInSourceEncoding(const QByteArray& bytes)
 {
-    QStringDecoder decoder(kSourceEncoding);
+    QStringDecoder decoder(kSourceEncoding, QStringConverter::Flag::Stateless);
     [[maybe_unused]] const QString text = decoder.decode(bytes);
     return !decoder.hasError();
 }
@@ -68,7 +70,9 @@ private slots:
     void cleanup();
     void openAsksInCurrentDirectory();
     void openIsOneUndoStep();
+    void openedBytesReachTheAssembler_data();
     void openedBytesReachTheAssembler();
+    void eightBitTextRefusesOtherCharacters();
     void saveKeepsBytes_data();
     void saveKeepsBytes();
     void saveAsThenSaveGoesToNewFile();
@@ -78,10 +82,12 @@ private slots:
     void openFailure();
     void saveIntoReadOnlyFolder();
     void saveUnderAFile();
+    void saveOverNamedPipe();
     void failedWriteLeavesOldFile();
     void drop_data();
     void drop();
     void textDropStillInserted();
+    void dropOfNamedPipeIsRefused();
     void realDialogStoresNothing_data();
     void realDialogStoresNothing();
     void menuItemsOverInputOnly_data();
@@ -119,6 +125,15 @@ void TestSourceFile::decode_data()
                                             << int(leCrLf);
     QTest::newRow("blank lines kept") << QByteArray("\n\nnop\n\n") << "\n\nnop\n\n" << int(leLf);
     QTest::newRow("control characters") << QByteArray("nop\t@\x01\x7f\n") << "nop\t@\x01\x7f\n" << int(leLf);
+    // Bytes that are not text in the system's encoding: one character per
+    // byte, and the same bytes back.
+    if (!IsTextInSourceEncoding("\xE9 ")) {
+        QTest::newRow("8-bit text") << QByteArray(".ascii \"caf\xE9\"\r\n@ \xFF\x80\r\n")
+                                    << QString::fromLatin1(".ascii \"caf\xE9\"\n@ \xFF\x80\n") << int(leCrLf);
+        // A byte that would start a character, as the very last one.
+        QTest::newRow("8-bit text ending in a lead byte") << QByteArray("nop\n@ caf\xE9")
+                                                          << QString::fromLatin1("nop\n@ caf\xE9") << int(leLf);
+    }
 }
 
 void TestSourceFile::decode()
@@ -130,8 +145,9 @@ void TestSourceFile::decode()
     const TSourceText source = DecodeSource(bytes);
     QCOMPARE(source.text, text);
     QCOMPARE(int(source.lineEnds), lineEnds);
+    QCOMPARE(source.encoding, IsTextInSourceEncoding(bytes) ? TSourceEncoding::Local8Bit : TSourceEncoding::Latin1);
     // And back: the same bytes.
-    QCOMPARE(EncodeSource(source.text, source.lineEnds), bytes);
+    QCOMPARE(EncodeSource(source.text, source.lineEnds, source.encoding), bytes);
 }
 
 void TestSourceFile::sourceFileNames_data()
@@ -216,8 +232,9 @@ void TestSourceFile::openAsksInCurrentDirectory()
     QCOMPARE(request.kind, fdOpen);
     QCOMPARE(request.owner, m_form.get());
     QCOMPARE(request.directory, QDir::currentPath());
+    // The names a drop takes, .txt among them, and cheat files.
     QCOMPARE(request.nameFilters,
-             (QStringList{"Assembly (*.s *.asm)", "Cheat files (*.mch *.xml *.dat *.dct)", "All files (*)"}));
+             (QStringList{"Assembly (*.s *.asm *.txt)", "Cheat files (*.mch *.xml *.dat *.dct)", "All files (*)"}));
     QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1\n"));
     QVERIFY(m_boxes.empty());
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Vendrel  v1.02"));
@@ -240,12 +257,27 @@ void TestSourceFile::openIsOneUndoStep()
     QCOMPARE(Input()->toPlainText(), QStringLiteral("typed first"));
 }
 
+void TestSourceFile::openedBytesReachTheAssembler_data()
+{
+    QTest::addColumn<QByteArray>("text");  // between .byte 0x41 and .byte 0x42
+    QTest::addColumn<QString>("listing");
+
+    QTest::newRow("text in the system's encoding") << QByteArray("\xC3\xA9")
+                                                   << "C2000000 00000004\n42A9C341 00000000";
+    // What vendrel-cli lists for the same file: the bytes as they are.
+    if (!IsTextInSourceEncoding("\xE9\xFF"))
+        QTest::newRow("8-bit text") << QByteArray("\xE9\xFF") << "C2000000 00000004\n42FFE941 00000000";
+}
+
 void TestSourceFile::openedBytesReachTheAssembler()
 {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, listing);
+
     // Two bytes that are not ASCII, between two that are: the listing holds
     // exactly the file's bytes.
-    QVERIFY(WriteFile(Path("text.s"), ".byte 0x41\r\n.ascii \"\xC3\xA9\"\r\n.byte 0x42\r\n"));
-    QVERIFY(IsTextInSourceEncoding("\xC3\xA9"));
+    const QByteArray bytes = ".byte 0x41\r\n.ascii \"" + text + "\"\r\n.byte 0x42\r\n";
+    QVERIFY(WriteFile(Path("text.s"), bytes));
     m_dialogAnswer = Path("text.s");
     Press(Input(), Qt::CTRL | Qt::Key_O);
     QVERIFY(m_boxes.empty());
@@ -253,8 +285,51 @@ void TestSourceFile::openedBytesReachTheAssembler()
     QTest::mouseClick(Child<QRadioButton>("nCode"), Qt::LeftButton);
     QTest::mouseClick(Child<QPushButton>("Convert"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>("Convert")->isEnabled(), kCompileTimeoutMs);
-    QCOMPARE(Child<QPlainTextEdit>("Output")->toPlainText(), QStringLiteral("C2000000 00000004\n42A9C341 00000000"));
+    QCOMPARE(Child<QPlainTextEdit>("Output")->toPlainText(), listing);
     QVERIFY(m_boxes.empty());
+
+    // Saved again as it came.
+    QVERIFY(QFile::remove(Path("text.s")));
+    Press(Input(), Qt::CTRL | Qt::Key_S);
+    QCOMPARE(ReadAll(Path("text.s")), bytes);
+}
+
+void TestSourceFile::eightBitTextRefusesOtherCharacters()
+{
+    if (IsTextInSourceEncoding("\xE9 "))
+        QSKIP("Latin-1 bytes are text in this system's encoding");
+    QVERIFY(WriteFile(Path("text.s"), "@ caf\xE9\nbx lr\n"));
+    m_dialogAnswer = Path("text.s");
+    Press(Input(), Qt::CTRL | Qt::Key_O);
+    QVERIFY(m_boxes.empty());
+    // A character no 8-bit byte stands for, typed into the file's text.
+    Input()->moveCursor(QTextCursor::End);
+    Input()->insertPlainText(QStringLiteral("@ \u2713"));
+
+    QTest::mouseClick(Child<QPushButton>("Convert"), Qt::LeftButton);
+    QVERIFY(Child<QPushButton>("Convert")->isEnabled());  // no compile ran
+    QCOMPARE(m_boxes.size(), std::size_t(1));
+    QCOMPARE(m_boxes.front().caption, QStringLiteral("Vendrel"));
+    QCOMPARE(m_boxes.front().text, QStringLiteral("The text holds characters that its file's 8-bit encoding cannot "
+                                                  "hold; remove them to compile."));
+    QCOMPARE(Child<QPlainTextEdit>("Output")->toPlainText(), QString());
+
+    // Saving it would change the file: refused too, the file as it was.
+    m_boxes.clear();
+    Press(Input(), Qt::CTRL | Qt::Key_S);
+    const std::optional<QString> box = TakeErrorBox();
+    QVERIFY(box);
+    QVERIFY2(box->endsWith(QStringLiteral("The text holds characters that the file's 8-bit encoding cannot write.")),
+             qPrintable(*box));
+    QCOMPARE(ReadAll(Path("text.s")), QByteArray("@ caf\xE9\nbx lr\n"));
+
+    // Without it, the compile runs.
+    FocusAndWait(Input());
+    Input()->moveCursor(QTextCursor::End);
+    QTest::keyClick(Input(), Qt::Key_Backspace);
+    QTest::mouseClick(Child<QPushButton>("Convert"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>("Convert")->isEnabled(), kCompileTimeoutMs);
+    QVERIFY(!Child<QPlainTextEdit>("Output")->toPlainText().isEmpty());
 }
 
 void TestSourceFile::saveKeepsBytes_data()
@@ -264,6 +339,8 @@ void TestSourceFile::saveKeepsBytes_data()
     QTest::newRow("CRLF, non-ASCII") << QByteArray(".ascii \"caf\xC3\xA9\"\r\nmov r0, #1\r\n");
     QTest::newRow("LF, no line end at the end") << QByteArray("@ \xE2\x9C\x93 done\nbx lr");
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFnop\n");
+    if (!IsTextInSourceEncoding("\xE9 "))
+        QTest::newRow("8-bit text") << QByteArray("@ caf\xE9 \xA0\x80\xFF\r\nbx lr\r\n");
     QTest::newRow("empty") << QByteArray();
 }
 
@@ -301,7 +378,7 @@ void TestSourceFile::saveAsThenSaveGoesToNewFile()
     QCOMPARE(m_dialogs.size(), std::size_t(2));
     QCOMPARE(m_dialogs.back().kind, fdSave);
     QCOMPARE(m_dialogs.back().directory, QDir::currentPath());
-    QCOMPARE(m_dialogs.back().nameFilters, (QStringList{"Assembly (*.s *.asm)", "All files (*)"}));
+    QCOMPARE(m_dialogs.back().nameFilters, (QStringList{"Assembly (*.s *.asm *.txt)", "All files (*)"}));
     // The opened file's line ends go on.
     QCOMPARE(ReadAll(Path("second.s")), QByteArray("mov r0, #1\r\nbx lr"));
     QCOMPARE(ReadAll(Path("first.s")), QByteArray("mov r0, #1\r\n"));
@@ -345,11 +422,14 @@ void TestSourceFile::openFailure_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("missing") << "missing.s" << QByteArray() << "No such file or directory.";
-    QTest::newRow("folder") << "folder.s" << QByteArray() << "";
-    if (!IsTextInSourceEncoding("\xE9"))
-        QTest::newRow("not text in the encoding")
-            << "latin1.s" << QByteArray(".ascii \"caf\xE9\"\n")
-            << "It holds bytes that are not text in this system's encoding, and saving it would change them.";
+    QTest::newRow("folder") << "folder.s" << QByteArray() << "It is a folder.";
+    QTest::newRow("binary") << "code.s" << QByteArray("\x7f" "ELF\x01\x01\x01\0\0\0", 10)
+                            << "It holds NUL bytes: it is a binary file, not assembly text.";
+#ifdef Q_OS_LINUX
+    // No writer ever comes: opening it the usual way would wait for ever.
+    QTest::newRow("named pipe") << "pipe.s" << QByteArray()
+                                << "It is not a regular file (a named pipe, a device or a socket).";
+#endif
     QTest::newRow("too large") << "huge.s" << QByteArray(kMaxSourceFileSize + 1, 'x') << "It is larger than 16 MiB.";
 }
 
@@ -361,6 +441,10 @@ void TestSourceFile::openFailure()
 
     if (name == u"folder.s")
         QVERIFY(QDir(m_dir->path()).mkdir(name));
+#ifdef Q_OS_LINUX
+    else if (name == u"pipe.s")
+        QCOMPARE(::mkfifo(QFile::encodeName(Path(name)).constData(), 0600), 0);
+#endif
     else if (!bytes.isEmpty())
         QVERIFY(WriteFile(Path(name), bytes));
 
@@ -448,6 +532,26 @@ void TestSourceFile::saveUnderAFile()
     QVERIFY2(box->startsWith(head) && box->size() > head.size() + 3, qPrintable(*box));
     QCOMPARE(Entries(m_dir->path()), QStringList{"plain"});
     QCOMPARE(ReadAll(Path("plain")), QByteArray("not a folder\n"));
+}
+
+void TestSourceFile::saveOverNamedPipe()
+{
+#ifdef Q_OS_LINUX
+    // Saving under the name of a named pipe that nobody reads: the window
+    // never waits for a reader.
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.s")).constData(), 0600), 0);
+    Input()->setPlainText(QStringLiteral("mov r0, #1"));
+    m_dialogAnswer = Path("pipe.s");
+    Press(Input(), Qt::CTRL | Qt::Key_S);
+    QCOMPARE(m_dialogs.size(), std::size_t(1));
+    QCOMPARE(Input()->toPlainText(), QStringLiteral("mov r0, #1"));
+    // The save is a new file put in the name's place, as for any file.
+    QVERIFY(m_boxes.empty());
+    QVERIFY(QFileInfo(Path("pipe.s")).isFile());
+    QCOMPARE(ReadAll(Path("pipe.s")), QByteArray("mov r0, #1"));
+#else
+    QSKIP("named pipes are made here on Linux only");
+#endif
 }
 
 void TestSourceFile::failedWriteLeavesOldFile()
@@ -551,6 +655,32 @@ void TestSourceFile::textDropStillInserted()
     QVERIFY(m_boxes.empty());
 }
 
+void TestSourceFile::dropOfNamedPipeIsRefused()
+{
+#ifdef Q_OS_LINUX
+    // A named pipe with a .s name and no writer: refused at once, the window
+    // never waits for it.
+    QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.s")).constData(), 0600), 0);
+    Input()->setPlainText(QStringLiteral("kept"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path("pipe.s"))});
+    const QPoint at(30, 30);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(Input()->viewport(), &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setAccepted(false);
+    QApplication::sendEvent(Input()->viewport(), &dropped);
+    QTRY_VERIFY(!m_boxes.empty());
+    const std::optional<QString> box = TakeErrorBox();
+    QCOMPARE(*box, QStringLiteral("Cannot open \"%1\". It is not a regular file (a named pipe, a device or a socket).")
+                       .arg(QDir::toNativeSeparators(Path("pipe.s"))));
+    QCOMPARE(Input()->toPlainText(), QStringLiteral("kept"));
+#else
+    QSKIP("named pipes are made here on Linux only");
+#endif
+}
+
 void TestSourceFile::realDialogStoresNothing_data()
 {
     QTest::addColumn<QKeyCombination>("keys");
@@ -581,9 +711,9 @@ void TestSourceFile::realDialogStoresNothing()
         QCOMPARE(dialog->directory().absolutePath(), QDir::currentPath());
         // Open takes cheat files too (a code of theirs goes in as assembly).
         const QStringList filters = acceptMode == QFileDialog::AcceptOpen
-                                        ? QStringList{"Assembly (*.s *.asm)", "Cheat files (*.mch *.xml *.dat *.dct)",
+                                        ? QStringList{"Assembly (*.s *.asm *.txt)", "Cheat files (*.mch *.xml *.dat *.dct)",
                                                       "All files (*)"}
-                                        : QStringList{"Assembly (*.s *.asm)", "All files (*)"};
+                                        : QStringList{"Assembly (*.s *.asm *.txt)", "All files (*)"};
         QCOMPARE(dialog->nameFilters(), filters);
         QCOMPARE(int(dialog->acceptMode()), acceptMode);
         looked = true;

@@ -1,0 +1,18 @@
+#include "pipeline/CodeEntry.h"
+
+#include "checks/ArmObject.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+TCodeEntry ReadCodeEntry(const QString& objectPath, qint64 maxCodeSize)
+{
+    const std::optional<TArmObject> object = ReadArmObject(QFile::encodeName(objectPath).toStdString(),
+                                                           static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)));
+    if (!object)
+        return ceArm;
+    const auto first = std::find_if(object->Regions.begin(), object->Regions.end(),
+                                    [](const TCodeRegion& region) { return region.Start == 0 && region.End > 0; });
+    return first != object->Regions.end() && first->Kind == TCodeRegion::rkThumb ? ceThumb : ceArm;
+}
