@@ -5,6 +5,7 @@
 #include "checks/SourceLines.h"
 
 #include <elf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,6 +154,27 @@ std::string RegisterList(std::uint32_t bits)
     return text;
 }
 
+// A descriptor from the work file opener, closed when it goes.
+class TOpenedFile {
+public:
+    TOpenedFile(const TWorkFileOpener& open, const std::string& name)
+        : m_fd(open && !name.empty() ? open(name) : -1)
+    {
+    }
+    ~TOpenedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TOpenedFile(const TOpenedFile&) = delete;
+    TOpenedFile& operator=(const TOpenedFile&) = delete;
+
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace
 
 std::string FindingLine(const TCodeFinding& finding)
@@ -162,11 +184,15 @@ std::string FindingLine(const TCodeFinding& finding)
     return finding.File + ":" + std::to_string(finding.Line) + ": warning: " + finding.Text;
 }
 
-TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize)
+TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objectName, TCodeStyle style,
+                           const std::string& sourceName, const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo,
+                           std::uint64_t maxCodeSize)
 {
     TCodeCheckReport report;
-    const std::optional<TArmObject> object = ReadArmObject(objectPath, maxCodeSize);
+    const std::optional<TArmObject> object = [&]() -> std::optional<TArmObject> {
+        const TOpenedFile file(open, objectName);
+        return ReadArmObject(file.Get(), maxCodeSize);
+    }();
     if (!object)
         return report;
     const std::span<const std::uint8_t> code(object->Code);
@@ -272,8 +298,11 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
         std::unique_ptr<TSourceLines> lines;
         if (lineInfo)
             if (const std::optional<TLineInfoFiles> files = lineInfo(std::any_of(
-                    pending.begin(), pending.end(), [](const TPending& finding) { return finding.Data; })))
-                lines = std::make_unique<TSourceLines>(files->Object, files->Listing, sourceName);
+                    pending.begin(), pending.end(), [](const TPending& finding) { return finding.Data; }))) {
+                const TOpenedFile lineObject(open, files->Object);
+                const TOpenedFile listing(open, files->Listing);
+                lines = std::make_unique<TSourceLines>(lineObject.Get(), listing.Get(), sourceName);
+            }
         for (TPending& finding : pending) {
             std::optional<TSourcePlace> place;
             if (lines)

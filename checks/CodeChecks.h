@@ -48,7 +48,7 @@ struct TCodeCheckReport {
 // byte that of s.o. The listing places data words (.word) on their lines; it
 // costs the assembler more than the line information does.
 struct TLineInfoFiles {
-    std::string Object;
+    std::string Object;   // names in the work directory
     std::string Listing;  // empty when not asked for
 };
 // Makes those files, or gives nothing when it cannot. Called at most once, and
@@ -61,9 +61,14 @@ using TLineInfoAssembly = std::function<std::optional<TLineInfoFiles>(bool withL
 // later architecture's form; the assembler is the authority on which it is.
 using TArm7Assembly = std::function<std::vector<std::string>()>;
 
-// Checks the object `objectPath` (the compile's s.o) for the code style
-// `style`. `sourceName` is the name the assembler gives the compile's source
+// Opens a file of the compile's work directory for reading, by its bare name,
+// never through a link and never by a path that another process could
+// redirect: a descriptor that the caller closes, or -1.
+using TWorkFileOpener = std::function<int(const std::string& name)>;
+
+// Checks the object `objectName` (the compile's s.o), reached through `open`
+// like every file the checks read, for the code style `style`. `sourceName` is the name the assembler gives the compile's source
 // ("src.s"). An object that cannot be read, or whose code is longer than
 // `maxCodeSize` bytes (one no engine takes), gives no finding.
-TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
+TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objectName, TCodeStyle style, const std::string& sourceName,
                            const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize);

@@ -2,9 +2,9 @@
 
 #include "checks/CodeChecks.h"
 #include "pipeline/PlainWindowState.h"
+#include "pipeline/WorkDirectory.h"
 
-#include <QDir>
-#include <QFile>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <string>
@@ -12,10 +12,10 @@
 
 namespace {
 
-const QString kSourceName = QStringLiteral("src.s");
-const QString kArm7Object = QStringLiteral("arm7.o");
-const QString kLinesObject = QStringLiteral("lines.o");
-const QString kLinesListing = QStringLiteral("lines.lst");
+constexpr const char* kSourceName = "src.s";
+constexpr const char* kArm7Object = "arm7.o";
+constexpr const char* kLinesObject = "lines.o";
+constexpr const char* kLinesListing = "lines.lst";
 
 // The compile's arguments with `options` put first and the object sent to `objectFile`.
 QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringList& options, const QString& objectFile)
@@ -34,15 +34,14 @@ QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringLis
 }  // namespace
 
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
-                               const QString& workDirectory, const QString& objectFile, TCodeStyle style,
+                               const TWorkDirectory& work, const char* objectFile, TCodeStyle style,
                                qint64 maxCodeSize)
 {
-    const QDir work(workDirectory);
-    const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
+    const TWorkFileOpener open = [&work](const std::string& name) { return work.Open(name.c_str(), O_RDONLY); };
 
     const TArm7Assembly arm7 = [&]() {
         TPlainLineSink printed;
-        assemble(ArgumentsFor(assemblerArguments, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object), &printed);
+        assemble(ArgumentsFor(assemblerArguments, {QStringLiteral("-mcpu=arm7tdmi")}, QString::fromLatin1(kArm7Object)), &printed);
         std::vector<std::string> messages;
         for (const QString& line : printed.Lines())
             messages.push_back(line.toLocal8Bit().toStdString());
@@ -51,16 +50,16 @@ TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAss
     const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
         QStringList options{QStringLiteral("-g")};
         if (withListing)
-            options.append(QStringLiteral("-aln=") + kLinesListing);
-        if (assemble(ArgumentsFor(assemblerArguments, options, kLinesObject), nullptr) != 0)
+            options.append(QStringLiteral("-aln=") + QString::fromLatin1(kLinesListing));
+        if (assemble(ArgumentsFor(assemblerArguments, options, QString::fromLatin1(kLinesObject)), nullptr) != 0)
             return std::nullopt;
-        return TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()};
+        return TLineInfoFiles{kLinesObject, withListing ? kLinesListing : std::string()};
     };
 
-    const TCodeCheckReport report = CheckCode(path(objectFile), style, kSourceName.toStdString(), arm7, lineInfo,
+    const TCodeCheckReport report = CheckCode(open, objectFile, style, kSourceName, arm7, lineInfo,
                                               static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)));
-    for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
-        QFile::remove(work.filePath(name));
+    for (const char* name : {kArm7Object, kLinesObject, kLinesListing})
+        work.Remove(name);
 
     TCodeCheckResult result;
     result.Entry = report.Entry;

@@ -15,6 +15,7 @@
 #include <functional>
 
 class TLineSink;
+class TWorkDirectory;
 
 struct TCodeCheckResult {
     QStringList Lines;         // "src.s:N: warning: ..."
@@ -26,8 +27,10 @@ struct TCodeCheckResult {
 using TAssemblerRun = std::function<quint32(const QStringList& arguments, TLineSink* output)>;
 
 // `assemblerArguments` are the compile's ("-o s.o src.s" among them);
-// `objectFile` is the object they made in `workDirectory`. A code longer than
-// `maxCodeSize` bytes is not checked. The checks' own files are removed again.
+// `objectFile` is the object they made in `work`. Every file the checks make,
+// read or remove is one of the work files, reached through the directory's
+// descriptor. A code longer than `maxCodeSize` bytes is not checked. The
+// checks' own files are removed again.
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
-                               const QString& workDirectory, const QString& objectFile, TCodeStyle style,
+                               const TWorkDirectory& work, const char* objectFile, TCodeStyle style,
                                qint64 maxCodeSize);

@@ -182,8 +182,7 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
                           kToolStartDirectory, options);
     };
-    return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
-                         m_imageSizeLimit);
+    return RunCodeChecks(AssemblerArguments(), assemble, work, kObjectFile, style, m_imageSizeLimit);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()

@@ -15,8 +15,10 @@
 
 #include <memory>
 
-// Every name a compile makes inside the directory.
-inline constexpr const char* kWorkFileNames[] = {"src.s", "s.o", "s.bin", "arm_as.exe", "arm_objcopy.exe"};
+// Every name a compile makes inside the directory, the code checks' files
+// among them: nothing else is ever made, read or removed there.
+inline constexpr const char* kWorkFileNames[] = {"src.s",  "s.o",     "s.bin",    "arm_as.exe", "arm_objcopy.exe",
+                                                 "arm7.o", "lines.o", "lines.lst"};
 
 class TWorkDirectory {
 public:

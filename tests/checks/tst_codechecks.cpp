@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(TCodeStyle)
 
 namespace {
@@ -24,6 +27,7 @@ struct TChecked {
     int arm7Runs = 0;
     int lineInfoRuns = 0;
     QStringList lines;  // the findings as Errors shows them
+    std::vector<std::string> opened;  // the names the checks asked to open
 };
 
 // Assembles `userText` the way a compile does (src.s in a fresh directory,
@@ -39,6 +43,20 @@ public:
     bool Ready() const { return m_dir.isValid() && !m_as.isEmpty(); }
     void SetMaxCodeSize(std::uint64_t bytes) { m_maxCodeSize = bytes; }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
+    // Bare names inside the bench's folder, never through a link; every name
+    // asked for is kept.
+    TWorkFileOpener Opener(std::vector<std::string>* asked = nullptr) const
+    {
+        const QByteArray folder = QFile::encodeName(m_dir.path());
+        return [folder, asked](const std::string& name) {
+            if (asked)
+                asked->push_back(name);
+            const int directory = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(directory);
+            return fd;
+        };
+    }
 
     TChecked Check(const QString& userText, TCodeStyle style)
     {
@@ -70,10 +88,9 @@ public:
                 arguments.prepend(QStringLiteral("-aln=lines.lst"));
             if (Run(arguments).second != 0)
                 return std::nullopt;
-            return TLineInfoFiles{Path(QStringLiteral("lines.o")).toStdString(),
-                                  withListing ? Path(QStringLiteral("lines.lst")).toStdString() : std::string()};
+            return TLineInfoFiles{"lines.o", withListing ? "lines.lst" : std::string()};
         };
-        checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), style, "src.s", arm7, lineInfo, m_maxCodeSize);
+        checked.report = CheckCode(Opener(&checked.opened), "s.o", style, "src.s", arm7, lineInfo, m_maxCodeSize);
         for (const TCodeFinding& finding : checked.report.Findings)
             checked.lines << QString::fromStdString(FindingLine(finding));
         return checked;
@@ -112,6 +129,7 @@ private slots:
     void thumbEntry();
     void includedFileIsNamed_data();
     void includedFileIsNamed();
+    void filesAreOpenedByBareNameOnly();
     void unreadableObjectGivesNothing();
     void codeOverTheSizeLimitIsNotRead();
     void findingLineForm();
@@ -312,6 +330,17 @@ void TestCodeChecks::includedFileIsNamed()
     QVERIFY(!checked.lines[0].contains(QLatin1String("Error")));
 }
 
+void TestCodeChecks::filesAreOpenedByBareNameOnly()
+{
+    // A data word and an instruction the ARM7 lacks: every file the checks read.
+    const TChecked checked = m_bench->Check(QStringLiteral("clz r0, r1\n.word missing_symbol\nbx lr"), csArdsStandard);
+    QVERIFY(checked.assembled);
+    QCOMPARE(checked.lines.size(), 2);
+    QVERIFY(!checked.opened.empty());
+    for (const std::string& name : checked.opened)
+        QVERIFY2(name.find('/') == std::string::npos, name.c_str());
+}
+
 void TestCodeChecks::unreadableObjectGivesNothing()
 {
     int lineInfoRuns = 0;  // of either assembly
@@ -329,8 +358,8 @@ void TestCodeChecks::unreadableObjectGivesNothing()
     file.write("plain text, no ELF");
     file.close();
 
-    for (const QString& path : {notElf, m_bench->Path(QStringLiteral("missing.o"))}) {
-        const TCodeCheckReport report = CheckCode(path.toStdString(), csArdsStandard, "src.s", arm7, lineInfo, 1u << 20);
+    for (const std::string name : {"not-an-object.o", "missing.o"}) {
+        const TCodeCheckReport report = CheckCode(m_bench->Opener(), name, csArdsStandard, "src.s", arm7, lineInfo, 1u << 20);
         QVERIFY(report.Findings.empty());
         QCOMPARE(report.Entry, ceArm);
     }

@@ -3,6 +3,8 @@
 // sound code's compile is exactly what it was without the checks.
 
 #include "CompileFixture.h"
+#include "FifoFeeder.h"
+#include "TestFiles.h"
 
 #include "pipeline/SourceWrapper.h"
 
@@ -21,6 +23,7 @@ private slots:
     void nitroHaxThumbHeader();
     void noChecksAfterAnAssemblerError();
     void checksSwitchedOff();
+    void swappedWorkDirectoryIsNeverEntered();
 };
 
 void TestCompileChecks::findingsJoinErrors_data()
@@ -147,6 +150,46 @@ void TestCompileChecks::checksSwitchedOff()
     QCOMPARE(state.Errors().Lines(), QStringList());
     QCOMPARE(pipeline.CodeCheckFindings(), 0);
     QCOMPARE(state.OutputText(), QStringLiteral("023FE074 012FFF11\r\nE0000000 00000004\r\nEBFFFFFE 00000000\r\n023FE074 E3520003"));
+}
+
+void TestCompileChecks::swappedWorkDirectoryIsNeverEntered()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // Another folder holding every name the compile and its checks use.
+    const QString other = folder.filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkdir(other));
+    const QStringList names{QStringLiteral("src.s"),  QStringLiteral("s.o"),     QStringLiteral("s.bin"),
+                            QStringLiteral("arm7.o"), QStringLiteral("lines.o"), QStringLiteral("lines.lst")};
+    for (const QString& name : names)
+        QVERIFY(WriteFile(other + u'/' + name, "the other folder's " + name.toLatin1()));
+
+    // The compile waits on the pipe until the directory has been swapped.
+    TFifoFeeder part(folder.filePath(QStringLiteral("part.s")));
+    QVERIFY(part.IsMade());
+    TPlainWindowState state;
+    // An instruction for the ARM7 test, a data word and no return: every
+    // file of the checks is made and read.
+    state.SetSourceText(QStringLiteral(".include \"%1\"\nclz r0, r1\n.word missing\nmov r0, #1")
+                            .arg(folder.filePath(QStringLiteral("part.s"))));
+    TCompilePipeline pipeline(state);
+    pipeline.ConvertClick();
+    QVERIFY(pipeline.IsCompiling());
+    const QString work = pipeline.WorkDirectory();
+    QVERIFY(QDir().rename(work, folder.filePath(QStringLiteral("moved"))));
+    QVERIFY(QFile::link(other, work));
+
+    part.Feed("mov r2, #3\n", TFifoFeeder::EveryReader);
+    QTRY_VERIFY_WITH_TIMEOUT(!pipeline.IsCompiling(), 60000);
+
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+             names.size());
+    for (const QString& name : names)
+        QCOMPARE(ReadAll(other + u'/' + name), "the other folder's " + name.toLatin1());
+    // The checks ran all the same,, in the directory the compile made.
+    QVERIFY2(state.Errors().LinesText().contains(QLatin1String("not an ARM7")),
+             qPrintable(state.Errors().LinesText() + state.Messages().join(u'\n')));
+    QVERIFY(!state.OutputText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCompileChecks)
