@@ -4,6 +4,7 @@
 // no work directory, no tool still running.
 
 #include "CompileFixture.h"
+#include "TestFiles.h"
 
 #include "pipeline/SourceWrapper.h"
 
@@ -26,12 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // The processes whose parent is `parent`.
 QList<pid_t> ChildrenOf(qint64 parent)
@@ -83,6 +78,9 @@ private slots:
     void relativeIncludes();
     void maxSize_data();
     void maxSize();
+    void foreignFoldersAreLeftAlone_data();
+    void foreignFoldersAreLeftAlone();
+    void parallelRunsShareTheTemporaryFolder();
 
 private:
     void Start(QProcess& cli, const QStringList& arguments, const std::function<void()>& inChild = {});
@@ -321,6 +319,90 @@ void TestCliLifecycle::maxSize()
     }
     QFile::remove(m_dir->filePath(QStringLiteral("big.s")));
     QCOMPARE(WorkDirectories(), QStringList());
+}
+
+void TestCliLifecycle::foreignFoldersAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("vendrel-backup") << "vendrel-backup" << 0700;
+    QTest::newRow("vendrel-notes1") << "vendrel-notes1" << 0700;
+    QTest::newRow("named like a work directory") << "vendrel-Q7xK2p" << 0700;
+}
+
+void TestCliLifecycle::foreignFoldersAreLeftAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+
+    // The user's own folder in the temporary folder, holding names the
+    // compile also uses.
+    const QString folder = m_temp->filePath(name);
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(mode)), 0);
+    const QStringList files{QStringLiteral("notes.txt"), QStringLiteral("s.o"), QStringLiteral("src.s")};
+    for (const QString& file : files)
+        QVERIFY(WriteFile(folder + u'/' + file, "the user's " + file.toLatin1()));
+
+    for (int run = 0; run < 2; ++run) {
+        QProcess cli;
+        Start(cli, {QStringLiteral("good.s")});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+    }
+    QCOMPARE(WorkDirectories(), QStringList{name});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), files);
+    for (const QString& file : files)
+        QCOMPARE(ReadAll(folder + u'/' + file), "the user's " + file.toLatin1());
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+// As make -j runs them: many at once, one temporary folder.
+void TestCliLifecycle::parallelRunsShareTheTemporaryFolder()
+{
+    constexpr int kRuns = 400;
+    constexpr int kAtOnce = 8;
+    const QByteArray listing("023FE074 012FFF11\nE0000000 00000008\nE3A00001 E12FFF1E\n023FE074 E3520003\n");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    int started = 0;
+    int ended = 0;
+    QStringList faults;
+    std::vector<std::unique_ptr<QProcess>> running;
+    QEventLoop loop;
+    std::function<void()> startNext = [&]() {
+        if (started == kRuns)
+            return;
+        ++started;
+        auto cli = std::make_unique<QProcess>();
+        QProcess* process = cli.get();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(m_dir->path());
+        QObject::connect(process, &QProcess::finished, &loop, [&, process](int exitCode, QProcess::ExitStatus status) {
+            const QByteArray output = process->readAllStandardOutput();
+            if (status != QProcess::NormalExit || exitCode != 0 || output != listing)
+                faults << QStringLiteral("exit %1: %2 %3")
+                              .arg(exitCode)
+                              .arg(QString::fromLocal8Bit(output), QString::fromLocal8Bit(process->readAllStandardError()));
+            if (++ended == kRuns)
+                loop.quit();
+            else
+                startNext();
+        });
+        process->start(QStringLiteral(VENDREL_CLI_PATH), {QStringLiteral("good.s")});
+        running.push_back(std::move(cli));
+    };
+    for (int i = 0; i < kAtOnce; ++i)
+        startNext();
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    QCOMPARE(ended, kRuns);
+    QCOMPARE(faults, QStringList());
+    QCOMPARE(WorkDirectories(), QStringList());
+    QCOMPARE(QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliLifecycle)
