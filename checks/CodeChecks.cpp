@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -117,28 +118,71 @@ std::string RelocationText(const TObjectRelocation& relocation, std::span<const 
              "from a literal number instead";
 }
 
-// "src.s:11: Error: selected processor does not support `blx r0' in ARM mode"
-std::optional<TCodeFinding> ArmV4tFinding(const std::string& message)
+// "arm7.s:11: Error: selected processor does not support `blx r0' in ARM mode":
+// line 11 of the check-only source and what the assembler says of it.
+std::optional<std::pair<int, std::string>> Arm7Message(const std::string& message)
 {
     static const std::string kMarker = ": Error: ";
+    static const std::string kPlace = std::string(kArm7SourceName) + ":";
     const std::size_t marker = message.find(kMarker);
-    if (marker == std::string::npos)
+    if (marker == std::string::npos || message.rfind(kPlace, 0) != 0)
         return std::nullopt;
-    const std::string place = message.substr(0, marker);
-    const std::size_t colon = place.rfind(':');
-    if (colon == std::string::npos || colon + 1 == place.size())
+    const std::string number = message.substr(kPlace.size(), marker - kPlace.size());
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
         return std::nullopt;
-    const std::string number = place.substr(colon + 1);
-    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
-        return std::nullopt;
-    TCodeFinding finding;
-    finding.File = place.substr(0, colon);
-    finding.Line = std::stoi(number);
-    const std::string reason = message.substr(marker + kMarker.size());
-    finding.Text = kArm7;
-    if (SafeForErrors(reason))
-        finding.Text += " (for the ARM7TDMI the assembler says: " + reason + ")";
-    return finding;
+    return std::make_pair(std::stoi(number), message.substr(marker + kMarker.size()));
+}
+
+// Asks the assembler for the ARM7TDMI about each distinct instruction of
+// `instructions` that `ask` picks, in a source of the checks' own: the user's
+// files are never read again. Gives a finding for every instruction it refuses.
+std::vector<TPending> Arm7Findings(const std::vector<TArmInstruction>& instructions, const TArm7Assembly& arm7,
+                                   bool& cut)
+{
+    std::vector<TPending> findings;
+    // Each distinct instruction once, with the line it has in the source.
+    std::map<std::pair<bool, std::string>, int> lineOf;
+    std::vector<std::vector<std::size_t>> asked(1);  // by line: the instructions written there
+    std::string source = ".syntax unified\n";
+    int line = 1;
+    std::optional<bool> thumb;
+    for (std::size_t i = 0; i < instructions.size(); ++i) {
+        const TArmInstruction& instruction = instructions[i];
+        // A 32-bit Thumb encoding is named below, with its own advice: the
+        // assembler often chose it by itself (ldr = becomes movw).
+        if (!instruction.Decoded || instruction.ArmV4tKind || (instruction.Thumb && instruction.Size == 4))
+            continue;
+        const auto key = std::make_pair(instruction.Thumb, instruction.Text);
+        auto found = lineOf.find(key);
+        if (found == lineOf.end()) {
+            if (thumb != instruction.Thumb) {
+                thumb = instruction.Thumb;
+                source += instruction.Thumb ? ".thumb\n" : ".arm\n";
+                ++line;
+            }
+            source += instruction.Text + "\n";
+            ++line;
+            found = lineOf.emplace(key, line).first;
+            asked.resize(static_cast<std::size_t>(line) + 1);
+        }
+        asked[static_cast<std::size_t>(found->second)].push_back(i);
+    }
+    if (lineOf.empty())
+        return findings;
+
+    const TArm7Messages messages = arm7(source);
+    cut = messages.Cut;
+    for (const std::string& message : messages.Lines) {
+        const std::optional<std::pair<int, std::string>> said = Arm7Message(message);
+        if (!said || said->first <= 0 || static_cast<std::size_t>(said->first) >= asked.size())
+            continue;
+        std::string text = kArm7;
+        if (SafeForErrors(said->second))
+            text += " (for the ARM7TDMI the assembler says: " + said->second + ")";
+        for (const std::size_t i : asked[static_cast<std::size_t>(said->first)])
+            findings.push_back({instructions[i].Offset, false, text});
+    }
+    return findings;
 }
 
 std::string RegisterList(std::uint32_t bits)
@@ -227,16 +271,19 @@ TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objec
         pending.push_back(std::move(finding));
     }
 
-    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides and
-    // names the line. A code made only of the ARM7TDMI's instruction kinds
-    // needs no asking, which keeps the checks from costing a process.
-    const bool askAssembler = std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
-        return !instruction.Decoded || !instruction.ArmV4tKind;
-    });
-    if (askAssembler && arm7)
-        for (const std::string& message : arm7())
-            if (std::optional<TCodeFinding> finding = ArmV4tFinding(message))
-                placed.push_back(std::move(*finding));
+    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides. A code
+    // made only of the ARM7TDMI's instruction kinds needs no asking, which
+    // keeps the checks from costing a process. Its findings come first on a
+    // line, before any other of the ARM7 kind.
+    bool arm7Cut = false;
+    if (arm7) {
+        std::vector<TPending> refused = Arm7Findings(instructions, arm7, arm7Cut);
+        pending.insert(pending.begin(), std::make_move_iterator(refused.begin()), std::make_move_iterator(refused.end()));
+    }
+    if (arm7Cut)
+        placed.push_back({sourceName, 0,
+                          "the assembler for the ARM7TDMI said more than is kept: instructions the ARM7 lacks may "
+                          "be left out of these findings"});
 
     // Encodings the ARM7TDMI lacks that the assembler chose by itself (ldr =
     // in Thumb state becomes movw or mov.w): the check-only assembly, which

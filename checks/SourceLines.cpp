@@ -140,15 +140,18 @@ std::optional<TSourcePlace> TSourceLines::OfData(std::uint64_t offset) const
         if (row.Address == offset && !row.EndsSequence)
             return row.Place;
 
+    // The listing carries no file names; the data belongs to the file of the
+    // instructions around it. Without a listing only that file is known.
+    const std::optional<TSourcePlace> around = OfInstruction(offset);
     auto after = std::upper_bound(m_listed.begin(), m_listed.end(), offset,
                                   [](std::uint64_t value, const TListed& listed) { return value < listed.Address; });
-    if (after == m_listed.begin())
-        return std::nullopt;
-    // The listing carries no file names; the data belongs to the file of the
-    // instructions around it.
+    if (after == m_listed.begin()) {
+        if (!m_listed.empty() || !around || around->File == m_sourceName)
+            return std::nullopt;
+        return TSourcePlace{around->File, 0};
+    }
     TSourcePlace place;
     place.Line = std::prev(after)->Line;
-    const std::optional<TSourcePlace> around = OfInstruction(offset);
     place.File = around ? around->File : m_sourceName;
     return place;
 }

@@ -25,7 +25,8 @@ public:
     // The place of the instruction that covers `offset`.
     std::optional<TSourcePlace> OfInstruction(std::uint64_t offset) const;
     // The place of the data word at `offset`: a literal-pool word goes to its
-    // instruction, any other word to its directive's line.
+    // instruction, any other word to its directive's line. Without a listing
+    // such a word in an included file has that file's name and no line.
     std::optional<TSourcePlace> OfData(std::uint64_t offset) const;
 
 private:

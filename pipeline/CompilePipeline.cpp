@@ -28,6 +28,8 @@ constexpr const char* kAssemblerFile = "arm_as.exe";
 constexpr const char* kObjcopyFile = "arm_objcopy.exe";
 constexpr const char* kSourceFile = "src.s";
 constexpr const char* kObjectFile = "s.o";
+// The files the assembler read, for the code checks (CodeCheckAssemblerOptions).
+constexpr const char* kDependencyFile = "s.d";
 constexpr const char* kImageFile = "s.bin";
 
 const QString kFailureMessage = QStringLiteral("An error has occured");
@@ -175,10 +177,11 @@ QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style)
 TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
 {
     const TWorkDirectory& work = *m_workDir;
-    const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output) {
+    const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output, bool* outputCut) {
         TRunOptions options;
         options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
         options.OutputLines = output;
+        options.OutputCut = outputCut;
         return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
                           kToolStartDirectory, options);
     };
@@ -248,7 +251,7 @@ QStringList TCompilePipeline::AssemblerArguments() const
 {
     // Relative `.include` and `.incbin` paths are searched in the work
     // directory (where src.s is) and then in these folders.
-    QStringList arguments;
+    QStringList arguments = m_codeChecksEnabled ? CodeCheckAssemblerOptions() : QStringList();
     const QStringList directories =
         m_includeDirectories.isEmpty() ? QStringList{QDir::currentPath()} : m_includeDirectories;
     for (const QString& directory : directories)
@@ -370,7 +373,7 @@ bool TCompilePipeline::StopCompile()
         return false;
     m_dosCommand->Stop();
     m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-    RemoveWorkFiles({kSourceFile, kObjectFile, kImageFile, kObjcopyFile, kAssemblerFile});
+    RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kImageFile, kObjcopyFile, kAssemblerFile});
     EndWithoutListing();
     return true;
 }
@@ -408,7 +411,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         m_objcopyRunning = false;
         if (m_stopRequested) {
             m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-            RemoveWorkFiles({kSourceFile, kObjectFile, kImageFile, kObjcopyFile, kAssemblerFile});
+            RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kImageFile, kObjcopyFile, kAssemblerFile});
             EndWithoutListing();
             return;
         }
@@ -416,7 +419,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // The code checks read s.o before it goes; their lines join Errors with the listing.
         const TCodeCheckResult checked =
             m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
-        RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+        RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kObjcopyFile, kAssemblerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
         if (objcopyExit != 0)
             throw TStepFailure("objcopy failed");
@@ -450,7 +453,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             m_lastEntry = checked.Entry;
         }
     } catch (const std::exception&) {
-        RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+        RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kObjcopyFile, kAssemblerFile});
         image.reset();
         message = kFailureMessage;
     }

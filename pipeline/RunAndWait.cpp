@@ -16,11 +16,13 @@ constexpr quint32 kSignalExitBase = 128;
 constexpr qint64 kMaxKeptOutput = 1 << 20;
 
 // Read as it comes, so that the program never blocks on a full pipe.
-void TakeOutput(QProcess& process, QByteArray& kept, const TLineSink* sink)
+void TakeOutput(QProcess& process, QByteArray& kept, const TRunOptions& options)
 {
-    if (sink == nullptr)
+    if (options.OutputLines == nullptr)
         return;
     const QByteArray bytes = process.readAll();
+    if (kept.size() + bytes.size() > kMaxKeptOutput && options.OutputCut != nullptr)
+        *options.OutputCut = true;
     if (kept.size() < kMaxKeptOutput)
         kept += bytes.left(kMaxKeptOutput - kept.size());
 }
@@ -63,7 +65,7 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
     bool stopped = false;
     for (;;) {
         const bool finished = process.waitForFinished(kWaitSliceMs);
-        TakeOutput(process, output, options.OutputLines);
+        TakeOutput(process, output, options);
         QCoreApplication::processEvents();
         if (options.StopRequested != nullptr && *options.StopRequested && process.state() != QProcess::NotRunning) {
             process.kill();
@@ -75,7 +77,7 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
         if (finished || process.state() == QProcess::NotRunning)
             break;
     }
-    TakeOutput(process, output, options.OutputLines);
+    TakeOutput(process, output, options);
     if (options.OutputLines != nullptr) {
         TLineSplitter splitter;
         TLineBatch batch;

@@ -19,6 +19,8 @@ struct TRunOptions {
     // Where the program's messages (standard output and error, merged) go,
     // line by line once it has ended; thrown away when null.
     TLineSink* OutputLines = nullptr;
+    // Set when the program said more than is kept (1 MiB).
+    bool* OutputCut = nullptr;
     // Looked at between slices: once set, the program is killed and the call
     // returns RunAndWaitNotStarted.
     const bool* StopRequested = nullptr;

@@ -21,14 +21,15 @@
 #include <memory>
 
 // The file that marks a directory as made, and locked, by this program.
-inline constexpr const char kOwnerMarkName[] = "vendrel.owner";
+inline constexpr const char kOwnerMarkName[] = ".vendrel-owner";
 
 // Every name a compile makes inside the directory, the code checks' files
 // among them: nothing else is ever made, read or removed there. The owner
 // mark comes last, so that a directory is never left unmarked with work files
 // still in it.
-inline constexpr const char* kWorkFileNames[] = {"src.s",  "s.o",     "s.bin",     "arm_as.exe",   "arm_objcopy.exe",
-                                                 "arm7.o", "lines.o", "lines.lst", kOwnerMarkName};
+inline constexpr const char* kWorkFileNames[] = {"src.s",   "s.o",     "s.d",       "s.bin",
+                                                 "arm_as.exe", "arm_objcopy.exe", "arm7.s", "arm7.o",
+                                                 "lines.o", "lines.lst", kOwnerMarkName};
 
 class TWorkDirectory {
 public:

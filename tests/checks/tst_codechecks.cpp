@@ -28,6 +28,7 @@ struct TChecked {
     int lineInfoRuns = 0;
     QStringList lines;  // the findings as Errors shows them
     std::vector<std::string> opened;  // the names the checks asked to open
+    QString arm7Source;               // what the ARM7 test was given
 };
 
 // Assembles `userText` the way a compile does (src.s in a fresh directory,
@@ -68,27 +69,33 @@ public:
         file.close();
         QFile::remove(Path(QStringLiteral("s.o")));
 
-        checked.assembled = Run({QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")}).second == 0;
-        const TArm7Assembly arm7 = [&]() {
+        // The compile's own assembly gives the line information.
+        checked.assembled = Run({QStringLiteral("-g"), QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")}).second == 0;
+        const TArm7Assembly arm7 = [&](const std::string& arm7Source) {
             ++checked.arm7Runs;
-            const QByteArray printed =
-                Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"), QStringLiteral("src.s")})
-                    .first;
-            std::vector<std::string> messages;
+            checked.arm7Source = QString::fromStdString(arm7Source);
+            TArm7Messages messages;
+            QFile written(Path(QString::fromLatin1(kArm7SourceName)));
+            if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return messages;
+            written.write(arm7Source.data(), static_cast<qint64>(arm7Source.size()));
+            written.close();
+            const QByteArray printed = Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"),
+                                            QString::fromLatin1(kArm7SourceName)})
+                                           .first;
             for (const QByteArray& line : printed.split('\n'))
-                messages.push_back(line.toStdString());
+                messages.Lines.push_back(line.toStdString());
             return messages;
         };
 
         const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
             ++checked.lineInfoRuns;
+            if (!withListing)
+                return TLineInfoFiles{"s.o", std::string()};
             QFile::remove(Path(QStringLiteral("lines.lst")));
-            QStringList arguments{QStringLiteral("-g"), QStringLiteral("-o"), QStringLiteral("lines.o"), QStringLiteral("src.s")};
-            if (withListing)
-                arguments.prepend(QStringLiteral("-aln=lines.lst"));
-            if (Run(arguments).second != 0)
+            if (Run({QStringLiteral("-aln=lines.lst"), QStringLiteral("-o"), QStringLiteral("lines.o"), QStringLiteral("src.s")}).second != 0)
                 return std::nullopt;
-            return TLineInfoFiles{"lines.o", withListing ? "lines.lst" : std::string()};
+            return TLineInfoFiles{"s.o", "lines.lst"};
         };
         checked.report = CheckCode(Opener(&checked.opened), "s.o", style, "src.s", arm7, lineInfo, m_maxCodeSize);
         for (const TCodeFinding& finding : checked.report.Findings)
@@ -348,9 +355,9 @@ void TestCodeChecks::unreadableObjectGivesNothing()
         ++lineInfoRuns;
         return std::nullopt;
     };
-    const TArm7Assembly arm7 = [&]() {
+    const TArm7Assembly arm7 = [&](const std::string&) {
         ++lineInfoRuns;
-        return std::vector<std::string>();
+        return TArm7Messages();
     };
     const QString notElf = m_bench->Path(QStringLiteral("not-an-object.o"));
     QFile file(notElf);

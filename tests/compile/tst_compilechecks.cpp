@@ -24,6 +24,9 @@ private slots:
     void noChecksAfterAnAssemblerError();
     void checksSwitchedOff();
     void swappedWorkDirectoryIsNeverEntered();
+    void includeFedOnceIsReadOnce();
+    void everyArm7FindingIsKept_data();
+    void everyArm7FindingIsKept();
 };
 
 void TestCompileChecks::findingsJoinErrors_data()
@@ -190,6 +193,76 @@ void TestCompileChecks::swappedWorkDirectoryIsNeverEntered()
     QVERIFY2(state.Errors().LinesText().contains(QLatin1String("not an ARM7")),
              qPrintable(state.Errors().LinesText() + state.Messages().join(u'\n')));
     QVERIFY(!state.OutputText().isEmpty());
+}
+
+void TestCompileChecks::includeFedOnceIsReadOnce()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    TFifoFeeder part(folder.filePath(QStringLiteral("part.s")));
+    QVERIFY(part.IsMade());
+    part.Feed("mov r2, #3\n", TFifoFeeder::Once);
+
+    TPlainWindowState state;
+    // Every check that once assembled the source again: the ARM7 test (clz),
+    // a data word's line and the line of the last instruction.
+    state.SetSourceText(QStringLiteral(".include \"%1\"\nclz r0, r1\n.word missing\nmov r0, #1")
+                            .arg(folder.filePath(QStringLiteral("part.s"))));
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state, 60000).ended);
+
+    QCOMPARE(part.Fed(), 1);
+    const QStringList lines = state.Errors().Lines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("src.s: warning: `missing' is not defined")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("src.s:8: warning: not an ARM7")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("src.s:10: warning: the code does not end in a return")),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY(state.OutputText().startsWith(QStringLiteral("023FE074 012FFF11\r\n")));
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+void TestCompileChecks::everyArm7FindingIsKept_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("instructions");  // each one the ARM7TDMI lacks
+    QTest::addColumn<bool>("cut");          // more distinct ones than the assembler's kept messages hold
+
+    QString same;
+    for (int i = 0; i < 20000; ++i)
+        same += QStringLiteral("clz r0, r1\n");
+    QTest::newRow("20,000 of one") << same + QStringLiteral("bx lr") << 20000 << false;
+
+    QString distinct;
+    int count = 0;
+    for (int d = 0; d < 13; ++d)
+        for (int m = 0; m < 13; ++m)
+            for (int s = 0; s < 13; ++s)
+                for (int n = 0; n < 13; ++n, ++count)
+                    distinct += QStringLiteral("smlabb r%1, r%2, r%3, r%4\n").arg(d).arg(m).arg(s).arg(n);
+    QTest::newRow("28,561 distinct") << distinct + QStringLiteral("bx lr") << count << true;
+}
+
+void TestCompileChecks::everyArm7FindingIsKept()
+{
+    QFETCH(QString, source);
+    QFETCH(int, instructions);
+    QFETCH(bool, cut);
+
+    TPlainWindowState state;
+    state.SetSourceText(source);
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state, 120000).ended);
+
+    const QStringList lines = state.Errors().Lines();
+    const qsizetype arm7 = lines.filter(QStringLiteral(": warning: not an ARM7")).size();
+    const bool saysCut = !lines.isEmpty() && lines[0].startsWith(QStringLiteral("src.s: warning: the assembler for the ARM7TDMI said more"));
+    QCOMPARE(saysCut, cut);
+    if (cut)
+        QVERIFY(arm7 > 0 && arm7 < instructions);
+    else
+        QCOMPARE(arm7, instructions);
+    QCOMPARE(pipeline.CodeCheckFindings(), lines.size());
 }
 
 QTEST_GUILESS_MAIN(TestCompileChecks)

@@ -129,10 +129,10 @@ void TestWorkDirectory::abandonedDirectories_data()
     QTest::newRow("made here and alive") << "alive" << false << QStringList{QString::fromLatin1(kOwnerMarkName)};
     QTest::newRow("the user's vendrel-backup") << "vendrel-backup" << false << userFiles;
     QTest::newRow("the user's vendrel-notes1") << "vendrel-notes1" << false << userFiles;
-    QTest::newRow("marked, but open to others") << "mode 0755" << false << userFiles + QStringList{QStringLiteral("vendrel.owner")};
-    QTest::newRow("another user's") << "other user" << false << userFiles + QStringList{QStringLiteral("vendrel.owner")};
+    QTest::newRow("marked, but open to others") << "mode 0755" << false << userFiles + QStringList{QStringLiteral(".vendrel-owner")};
+    QTest::newRow("another user's") << "other user" << false << userFiles + QStringList{QStringLiteral(".vendrel-owner")};
     QTest::newRow("a link named like one") << "link" << false << QStringList();
-    QTest::newRow("another name") << "other name" << false << userFiles + QStringList{QStringLiteral("vendrel.owner")};
+    QTest::newRow("another name") << "other name" << false << userFiles + QStringList{QStringLiteral(".vendrel-owner")};
     QTest::newRow("a file named like one") << "file" << false << QStringList();
 }
 
@@ -196,7 +196,7 @@ void TestWorkDirectory::abandonedDirectories()
             QVERIFY(WriteFile(path + u'/' + name, "the user's " + name.toLatin1()));
         // Marked like one of ours, but failing another test.
         if (!kind.startsWith(QLatin1String("vendrel-")))
-            QVERIFY(WriteFile(path + u'/' + QString::fromLatin1(kOwnerMarkName), "the user's vendrel.owner"));
+            QVERIFY(WriteFile(path + u'/' + QString::fromLatin1(kOwnerMarkName), "the user's .vendrel-owner"));
     }
     if (kind == QLatin1String("other user")) {
         if (::geteuid() != 0)
@@ -214,6 +214,7 @@ void TestWorkDirectory::abandonedDirectories()
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     if (!removed && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
         QDir directory(path);
+        left.sort();
         QCOMPARE(directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name), left);
         // The user's files keep every byte.
         for (const QString& name : left) {
