@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -98,6 +99,12 @@ TForm1::TForm1(QWidget* parent)
     ui->Errors->viewport()->installEventFilter(this);
 
     SetUpAuthoring();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    m_pipeline->StopCompile();
+    QWidget::closeEvent(event);
 }
 
 TForm1::~TForm1()

@@ -182,6 +182,10 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
         options.OutputLines = output;
         options.OutputCut = outputCut;
+        // Esc ends the run; the checks then start nothing more.
+        options.StopRequested = &m_stopRequested;
+        if (m_stopRequested)
+            return RunAndWaitNotStarted;
         return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
                           kToolStartDirectory, options);
     };
@@ -272,6 +276,7 @@ void TCompilePipeline::EndCompile(const std::optional<QByteArray>& image, TCodeS
 {
     m_compiling = false;
     m_objcopyRunning = false;
+    m_checksRunning = false;
     m_assemblerFd.Reset();
     m_objcopyFd.Reset();
     m_lastImage = image;
@@ -363,9 +368,9 @@ bool TCompilePipeline::StopCompile()
 {
     if (!m_compiling)
         return false;
-    if (m_objcopyRunning) {
-        // RunAndWait kills objcopy between its slices; the completion step
-        // then ends the compile.
+    if (m_objcopyRunning || m_checksRunning) {
+        // RunAndWait kills objcopy, or the checks' assembler, between its
+        // slices; the completion step then ends the compile.
         m_stopRequested = true;
         return true;
     }
@@ -376,6 +381,13 @@ bool TCompilePipeline::StopCompile()
     RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kImageFile, kObjcopyFile, kAssemblerFile});
     EndWithoutListing();
     return true;
+}
+
+void TCompilePipeline::EndStopped()
+{
+    m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
+    RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kImageFile, kObjcopyFile, kAssemblerFile});
+    EndWithoutListing();
 }
 
 void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
@@ -410,15 +422,18 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
                        kToolStartDirectory, options);
         m_objcopyRunning = false;
         if (m_stopRequested) {
-            m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-            RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kImageFile, kObjcopyFile, kAssemblerFile});
-            EndWithoutListing();
+            EndStopped();
             return;
         }
 
         // The code checks read s.o before it goes; their lines join Errors with the listing.
-        const TCodeCheckResult checked =
-            m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
+        m_checksRunning = m_codeChecksEnabled && objcopyExit == 0;
+        const TCodeCheckResult checked = m_checksRunning ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
+        m_checksRunning = false;
+        if (m_stopRequested) {
+            EndStopped();
+            return;
+        }
         RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kObjcopyFile, kAssemblerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
         if (objcopyExit != 0)

@@ -62,9 +62,10 @@ public:
     void ConvertClick();
     void onterminatedDosCommand(QObject* sender);
 
-    // Stops a running compile: the tool is killed, Errors gets one more line
-    // saying so, Output is emptied and Compile enabled. False, doing nothing,
-    // when no compile runs.
+    // Stops a running compile at any stage (the assembler, objcopy, the code
+    // checks' own assembler runs): the tool is killed, Errors gets one more
+    // line saying so, Output is emptied and Compile enabled. False, doing
+    // nothing, when no compile runs.
     bool StopCompile();
     bool IsCompiling() const { return m_compiling; }
 
@@ -112,6 +113,8 @@ private:
     // or is emptied, `message` (if any) is shown, Compile is enabled.
     void EndCompile(const std::optional<QByteArray>& image, TCodeStyle style, const QString& message);
     void EndWithoutListing(const QString& message = QString());
+    // Errors says the compile was stopped; no listing.
+    void EndStopped();
     QString MakeListing(const QByteArray& image, TCodeStyle style) const;
     // The code checks on s.o, with the compile's own assembler when they ask for one.
     TCodeCheckResult CheckObject(TCodeStyle style);
@@ -132,6 +135,7 @@ private:
     std::optional<QByteArray> m_lastImage;
     bool m_compiling = false;
     bool m_objcopyRunning = false;
+    bool m_checksRunning = false;
     bool m_stopRequested = false;
     bool m_codeChecksEnabled = true;
     qsizetype m_codeCheckFindings = 0;

@@ -1,5 +1,9 @@
-// The window ended by SIGTERM or SIGHUP in the middle of a compile: the tool
-// is killed, the work directory removed, and the status is the signal's.
+// The window ended by SIGTERM, SIGHUP or SIGINT in the middle of a compile
+// (while its assembler waits on an include, or in the code checks' own
+// assembler run): the tool is killed, the work directory removed, and the
+// status is the signal's. Closing the window mid-compile ends every tool too.
+
+#include "ChildCatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,18 +51,63 @@ class TestWindowSignals : public QObject {
 private slots:
     void endsCleanly_data();
     void endsCleanly();
+    void closingEndsEveryTool_data();
+    void closingEndsEveryTool();
 };
+
+namespace {
+
+// Enough for the ARM7 test that its assembler is seen, and held, while it
+// runs: a file in `folder`, for the window to read ("@path").
+QString CheckedAtLength(const QString& folder)
+{
+    QByteArray source;
+    for (const char* kind : {"bb", "bt", "tb", "tt"})
+        for (int d = 0; d < 13; ++d)
+            for (int m = 0; m < 13; ++m)
+                for (int s = 0; s < 13; ++s)
+                    source += QStringLiteral("smla%1 r%2, r%3, r%4, r0\n").arg(QLatin1String(kind)).arg(d).arg(m).arg(s).toLatin1();
+    const QString path = QDir(folder).filePath(QStringLiteral("code.s"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source + "bx lr\n") != source.size() + 6)
+        return QString();
+    return u'@' + path;
+}
+
+// The window compiling `source`, with TMPDIR `temp` and the current directory `scratch`.
+void StartWindow(QProcess& window, const QString& source, const QString& temp, const QString& scratch)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    window.setProcessEnvironment(environment);
+    window.setWorkingDirectory(scratch);
+    window.start(QStringLiteral(VENDREL_WINDOW_HELPER), {source});
+}
+
+QStringList WorkDirectories(const QString& temp)
+{
+    return QDir(temp).entryList({QStringLiteral("vendrel-*")}, QDir::AllEntries | QDir::System);
+}
+
+}  // namespace
 
 void TestWindowSignals::endsCleanly_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<bool>("inTheChecks");
+    for (const bool inTheChecks : {false, true}) {
+        const char* stage = inTheChecks ? ", in the checks" : "";
+        QTest::addRow("SIGTERM%s", stage) << int(SIGTERM) << inTheChecks;
+        QTest::addRow("SIGHUP%s", stage) << int(SIGHUP) << inTheChecks;
+        QTest::addRow("SIGINT%s", stage) << int(SIGINT) << inTheChecks;
+    }
 }
 
 void TestWindowSignals::endsCleanly()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, inTheChecks);
 
     QTemporaryDir temp;
     QTemporaryDir scratch;
@@ -67,32 +116,68 @@ void TestWindowSignals::endsCleanly()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
     QProcess window;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temp.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    window.setProcessEnvironment(environment);
-    window.setWorkingDirectory(scratch.path());
-    window.start(QStringLiteral(VENDREL_WINDOW_HELPER), {QStringLiteral("nop\n.include \"%1\"").arg(fifo)});
+    StartWindow(window, inTheChecks ? CheckedAtLength(temp.path()) : QStringLiteral("nop\n.include \"%1\"").arg(fifo), temp.path(),
+                scratch.path());
     QVERIFY(window.waitForStarted(10000));
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += window.readAllStandardOutput()).contains("compiling"), 10000);
-    const auto workDirectories = [&temp] {
-        return QDir(temp.path()).entryList({QStringLiteral("vendrel-*")}, QDir::AllEntries | QDir::System);
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(workDirectories().size(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(window.processId()).isEmpty(), 10000);
-    const QList<pid_t> tools = ChildrenOf(window.processId());
+    QList<pid_t> tools;
+    if (inTheChecks) {
+        const TChildCatcher catcher(window.processId(), "-mcpu=arm7tdmi");
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
+        tools = {catcher.Caught()};
+    } else {
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += window.readAllStandardOutput()).contains("compiling"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(window.processId()).isEmpty(), 10000);
+        tools = ChildrenOf(window.processId());
+    }
+    QCOMPARE(WorkDirectories(temp.path()).size(), 1);
 
     QCOMPARE(::kill(static_cast<pid_t>(window.processId()), signalNumber), 0);
     QVERIFY(window.waitForFinished(10000));
     QCOMPARE(window.exitStatus(), QProcess::CrashExit);
     QCOMPARE(window.exitCode(), signalNumber);
-    QCOMPARE(workDirectories(), QStringList());
+    QCOMPARE(WorkDirectories(temp.path()), QStringList());
     for (const pid_t tool : tools)
         QTRY_VERIFY_WITH_TIMEOUT(IsGone(tool), 5000);
     // The user's folder is as it was.
     QCOMPARE(QDir(scratch.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
              QStringList{QStringLiteral("pipe")});
+}
+
+void TestWindowSignals::closingEndsEveryTool_data()
+{
+    QTest::addColumn<bool>("inTheChecks");
+    QTest::newRow("while the assembler waits on an include") << false;
+    QTest::newRow("in the checks") << true;
+}
+
+void TestWindowSignals::closingEndsEveryTool()
+{
+    QFETCH(bool, inTheChecks);
+
+    QTemporaryDir temp;
+    QTemporaryDir scratch;
+    QVERIFY(temp.isValid() && scratch.isValid());
+    const QString fifo = scratch.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+
+    QProcess window;
+    StartWindow(window, inTheChecks ? CheckedAtLength(temp.path()) : QStringLiteral("nop\n.include \"%1\"").arg(fifo), temp.path(),
+                scratch.path());
+    QVERIFY(window.waitForStarted(10000));
+    pid_t tool = 0;
+    {
+        const TChildCatcher catcher(window.processId(), inTheChecks ? "-mcpu=arm7tdmi" : "src.s");
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
+        tool = catcher.Caught();
+    }
+
+    window.write("close\n");
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(IsGone(tool), 5000);
+    QCOMPARE(WorkDirectories(temp.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestWindowSignals)

@@ -3,6 +3,7 @@
 // limit, with a temporary folder mounted noexec. Nothing may be left behind:
 // no work directory, no tool still running.
 
+#include "ChildCatcher.h"
 #include "CompileFixture.h"
 #include "TestFiles.h"
 
@@ -141,22 +142,42 @@ QString TestCliLifecycle::WorkDirectoryWithSource() const
 void TestCliLifecycle::signalEndsCleanly_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGPIPE") << int(SIGPIPE);
+    QTest::addColumn<bool>("inTheChecks");  // else while the compile's assembler waits on an include
+    for (const bool inTheChecks : {false, true}) {
+        const char* stage = inTheChecks ? ", in the checks" : "";
+        QTest::addRow("SIGTERM%s", stage) << int(SIGTERM) << inTheChecks;
+        QTest::addRow("SIGHUP%s", stage) << int(SIGHUP) << inTheChecks;
+        QTest::addRow("SIGINT%s", stage) << int(SIGINT) << inTheChecks;
+        QTest::addRow("SIGPIPE%s", stage) << int(SIGPIPE) << inTheChecks;
+    }
 }
 
 void TestCliLifecycle::signalEndsCleanly()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, inTheChecks);
 
     QProcess cli;
-    Start(cli, {QStringLiteral("waits.s")});
-    // The assembler waits for the FIFO to be opened for writing.
-    QTRY_VERIFY_WITH_TIMEOUT(!WorkDirectoryWithSource().isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(cli.processId()).isEmpty(), 10000);
-    const QList<pid_t> tools = ChildrenOf(cli.processId());
+    QList<pid_t> tools;
+    if (inTheChecks) {
+        // Enough for the ARM7 test that its assembler is seen, and held, while it runs.
+        QByteArray source;
+        for (int d = 0; d < 13; ++d)
+            for (int m = 0; m < 13; ++m)
+                for (int s = 0; s < 13; ++s)
+                    source += QStringLiteral("smlabb r%1, r%2, r%3, r0\n").arg(d).arg(m).arg(s).toLatin1();
+        QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), source + "bx lr\n"));
+        Start(cli, {QStringLiteral("big.s")});
+        const TChildCatcher catcher(cli.processId(), "-mcpu=arm7tdmi");
+        QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
+        tools = {catcher.Caught()};
+    } else {
+        Start(cli, {QStringLiteral("waits.s")});
+        // The assembler waits for the FIFO to be opened for writing.
+        QTRY_VERIFY_WITH_TIMEOUT(!WorkDirectoryWithSource().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(cli.processId()).isEmpty(), 10000);
+        tools = ChildrenOf(cli.processId());
+    }
 
     QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
     QVERIFY(cli.waitForFinished(10000));

@@ -2,6 +2,7 @@
 // assembler's lines in its own form, the listing is made all the same, and a
 // sound code's compile is exactly what it was without the checks.
 
+#include "ChildCatcher.h"
 #include "CompileFixture.h"
 #include "FifoFeeder.h"
 #include "TestFiles.h"
@@ -27,6 +28,7 @@ private slots:
     void includeFedOnceIsReadOnce();
     void everyArm7FindingIsKept_data();
     void everyArm7FindingIsKept();
+    void escStopsTheChecks();
 };
 
 void TestCompileChecks::findingsJoinErrors_data()
@@ -263,6 +265,38 @@ void TestCompileChecks::everyArm7FindingIsKept()
     else
         QCOMPARE(arm7, instructions);
     QCOMPARE(pipeline.CodeCheckFindings(), lines.size());
+}
+
+void TestCompileChecks::escStopsTheChecks()
+{
+    // Enough for the ARM7 test that its assembler is seen while it runs.
+    QString source;
+    for (int d = 0; d < 13; ++d)
+        for (int m = 0; m < 13; ++m)
+            for (int s = 0; s < 13; ++s)
+                source += QStringLiteral("smlabb r%1, r%2, r%3, r0\n").arg(d).arg(m).arg(s);
+    TPlainWindowState state;
+    state.SetSourceText(source + QStringLiteral("bx lr"));
+    TCompilePipeline pipeline(state);
+    // The checks' assembler for the ARM7TDMI is held until Esc.
+    const TChildCatcher catcher(QCoreApplication::applicationPid(), "-mcpu=arm7tdmi");
+    bool stopped = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (catcher.Caught() != 0 && !stopped)
+            stopped = pipeline.StopCompile();
+    });
+    press.start(10);
+    QVERIFY(RunCompile(pipeline, state, 60000).ended);
+
+    QVERIFY(catcher.Caught() != 0);
+    QVERIFY(stopped);
+    QCOMPARE(state.Errors().Lines(), QStringList{TCompilePipeline::kStoppedLine});
+    QCOMPARE(state.OutputText(), QString());
+    QVERIFY(!pipeline.IsCompiling());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+    // Killed, not left stopped.
+    QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(catcher.Caught())));
 }
 
 QTEST_GUILESS_MAIN(TestCompileChecks)
