@@ -61,15 +61,10 @@ namespace {
 // runs: a file in `folder`, for the window to read ("@path").
 QString CheckedAtLength(const QString& folder)
 {
-    QByteArray source;
-    for (const char* kind : {"bb", "bt", "tb", "tt"})
-        for (int d = 0; d < 13; ++d)
-            for (int m = 0; m < 13; ++m)
-                for (int s = 0; s < 13; ++s)
-                    source += QStringLiteral("smla%1 r%2, r%3, r%4, r0\n").arg(QLatin1String(kind)).arg(d).arg(m).arg(s).toLatin1();
+    const QByteArray source = SourceWithALongArm7Test();
     const QString path = QDir(folder).filePath(QStringLiteral("code.s"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(source + "bx lr\n") != source.size() + 6)
+    if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size())
         return QString();
     return u'@' + path;
 }

@@ -160,13 +160,7 @@ void TestCliLifecycle::signalEndsCleanly()
     QProcess cli;
     QList<pid_t> tools;
     if (inTheChecks) {
-        // Enough for the ARM7 test that its assembler is seen, and held, while it runs.
-        QByteArray source;
-        for (int d = 0; d < 13; ++d)
-            for (int m = 0; m < 13; ++m)
-                for (int s = 0; s < 13; ++s)
-                    source += QStringLiteral("smlabb r%1, r%2, r%3, r0\n").arg(d).arg(m).arg(s).toLatin1();
-        QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), source + "bx lr\n"));
+        QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), SourceWithALongArm7Test()));
         Start(cli, {QStringLiteral("big.s")});
         const TChildCatcher catcher(cli.processId(), "-mcpu=arm7tdmi");
         QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);

@@ -269,14 +269,8 @@ void TestCompileChecks::everyArm7FindingIsKept()
 
 void TestCompileChecks::escStopsTheChecks()
 {
-    // Enough for the ARM7 test that its assembler is seen while it runs.
-    QString source;
-    for (int d = 0; d < 13; ++d)
-        for (int m = 0; m < 13; ++m)
-            for (int s = 0; s < 13; ++s)
-                source += QStringLiteral("smlabb r%1, r%2, r%3, r0\n").arg(d).arg(m).arg(s);
     TPlainWindowState state;
-    state.SetSourceText(source + QStringLiteral("bx lr"));
+    state.SetSourceText(QString::fromLatin1(SourceWithALongArm7Test()));
     TCompilePipeline pipeline(state);
     // The checks' assembler for the ARM7TDMI is held until Esc.
     const TChildCatcher catcher(QCoreApplication::applicationPid(), "-mcpu=arm7tdmi");

@@ -15,6 +15,19 @@
 #include <sys/types.h>
 #include <thread>
 
+// A code whose ARM7 test takes its assembler a while: 8,788 distinct
+// instructions the ARM7TDMI lacks, then a return.
+inline QByteArray SourceWithALongArm7Test()
+{
+    QByteArray source;
+    for (const char* kind : {"bb", "bt", "tb", "tt"})
+        for (int d = 0; d < 13; ++d)
+            for (int m = 0; m < 13; ++m)
+                for (int s = 0; s < 13; ++s)
+                    source += QStringLiteral("smla%1 r%2, r%3, r%4, r0\n").arg(QLatin1String(kind)).arg(d).arg(m).arg(s).toLatin1();
+    return source + "bx lr\n";
+}
+
 class TChildCatcher {
 public:
     TChildCatcher(qint64 parent, QByteArray mark)
