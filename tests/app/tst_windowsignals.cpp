@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +78,9 @@ void StartWindow(QProcess& window, const QString& source, const QString& temp, c
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     window.setProcessEnvironment(environment);
     window.setWorkingDirectory(scratch);
+    // At the lowest priority, with its tools, so that a watching thread of
+    // the test is not kept waiting behind them on a busy machine.
+    window.setChildProcessModifier([] { [[maybe_unused]] const int niceness = ::nice(19); });
     window.start(QStringLiteral(VENDREL_WINDOW_HELPER), {source});
 }
 

@@ -161,7 +161,9 @@ void TestCliLifecycle::signalEndsCleanly()
     QList<pid_t> tools;
     if (inTheChecks) {
         QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), SourceWithALongArm7Test()));
-        Start(cli, {QStringLiteral("big.s")});
+        // At the lowest priority, with its tools, so that the watching thread
+        // is not kept waiting behind them on a busy machine.
+        Start(cli, {QStringLiteral("big.s")}, [] { [[maybe_unused]] const int niceness = ::nice(19); });
         const TChildCatcher catcher(cli.processId(), "-mcpu=arm7tdmi");
         QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
         tools = {catcher.Caught()};

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <sys/resource.h>
+
 Q_DECLARE_METATYPE(TCodeStyle)
 
 class TestCompileChecks : public QObject {
@@ -272,8 +274,12 @@ void TestCompileChecks::escStopsTheChecks()
     TPlainWindowState state;
     state.SetSourceText(QString::fromLatin1(SourceWithALongArm7Test()));
     TCompilePipeline pipeline(state);
-    // The checks' assembler for the ARM7TDMI is held until Esc.
+    // The checks' assembler for the ARM7TDMI is held until Esc. The tools
+    // run at the lowest priority, so that the watching thread is not kept
+    // waiting behind them on a busy machine.
     const TChildCatcher catcher(QCoreApplication::applicationPid(), "-mcpu=arm7tdmi");
+    const int niceness = ::getpriority(PRIO_PROCESS, 0);
+    ::setpriority(PRIO_PROCESS, 0, 19);
     bool stopped = false;
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
@@ -281,7 +287,9 @@ void TestCompileChecks::escStopsTheChecks()
             stopped = pipeline.StopCompile();
     });
     press.start(10);
-    QVERIFY(RunCompile(pipeline, state, 60000).ended);
+    const bool ended = RunCompile(pipeline, state, 60000).ended;
+    ::setpriority(PRIO_PROCESS, 0, niceness);
+    QVERIFY(ended);
 
     QVERIFY(catcher.Caught() != 0);
     QVERIFY(stopped);
