@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <span>
@@ -33,6 +34,8 @@ constexpr const char* kDependencyFile = "s.d";
 constexpr const char* kImageFile = "s.bin";
 
 const QString kFailureMessage = QStringLiteral("An error has occured");
+// What RunAndWait adds to the signal that ended a program.
+constexpr quint32 kSignalExitBase = 128;
 const QString kErrorMarker = QStringLiteral("Error");
 
 // The tools start in the root folder and enter the work directory by its
@@ -65,9 +68,11 @@ void WriteSource(const TWorkDirectory& work, const QString& text, TSourceEncodin
 }
 
 // The tool as its child sees it: run by descriptor, named as the work file.
-TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
+TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments,
+                      const TToolLimits& limits)
 {
     TChildSetup setup;
+    setup.Limits = limits;
     setup.WorkingDirectoryFd = work.Fd();
     setup.ExecutableFd = toolFd;
     setup.Argv.append(name);
@@ -154,6 +159,16 @@ void TCompilePipeline::SetImageSizeLimit(qint64 bytes)
     m_imageSizeLimit = bytes;
 }
 
+TToolLimits TCompilePipeline::ToolLimits() const
+{
+    TToolLimits limits = m_toolLimits;
+    // Room for the image and the object around it.
+    const quint64 imageNeeds = 2 * static_cast<quint64>(std::max<qint64>(m_imageSizeLimit, 0)) + 1024 * 1024;
+    if (limits.FileSizeBytes != 0)
+        limits.FileSizeBytes = std::max(limits.FileSizeBytes, imageNeeds);
+    return limits;
+}
+
 QString TCompilePipeline::WorkDirectory() const
 {
     return m_workDir ? m_workDir->Path() : QString();
@@ -179,7 +194,7 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
     const TWorkDirectory& work = *m_workDir;
     const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output, bool* outputCut) {
         TRunOptions options;
-        options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         options.OutputLines = output;
         options.OutputCut = outputCut;
         // Esc ends the run; the checks then start nothing more.
@@ -341,7 +356,7 @@ void TCompilePipeline::ConvertClick()
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
         capture.CommandLine = ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
-        capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         capture.WorkingDirectory = kToolStartDirectory;
         // A program that cannot be started (not executable, a folder mounted
         // noexec) throws here and ends the compile through the handler below,
@@ -383,6 +398,13 @@ bool TCompilePipeline::StopCompile()
     return true;
 }
 
+void TCompilePipeline::NameLimitThatEnded(const QString& tool, std::optional<int> signal)
+{
+    const QString limit = LimitThatEnded(tool, ToolLimits(), signal, m_window.ErrorLines().LinesText());
+    if (!limit.isEmpty())
+        m_window.ErrorLines().ApplyLines({limit + u'.'}, false);
+}
+
 void TCompilePipeline::EndStopped()
 {
     m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
@@ -407,13 +429,15 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // An assembler that failed (or was killed) leaves no object worth
         // converting; objcopy would only add a complaint about it.
         const std::optional<int> assemblerExit = m_dosCommand->ExitCode();
-        if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile))
+        if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile)) {
+            NameLimitThatEnded(QStringLiteral("The assembler"), m_dosCommand->ExitSignal());
             throw TStepFailure("the assembler made no object");
+        }
 
         const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
                                     QString::fromLatin1(kImageFile)};
         TRunOptions options;
-        options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
+        options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments, ToolLimits());
         options.OutputLines = &m_window.ErrorLines();
         options.StopRequested = &m_stopRequested;
         m_objcopyRunning = true;
@@ -436,8 +460,12 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
         RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kObjcopyFile, kAssemblerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
-        if (objcopyExit != 0)
+        if (objcopyExit != 0) {
+            NameLimitThatEnded(QStringLiteral("objcopy"), objcopyExit > kSignalExitBase && objcopyExit != RunAndWaitNotStarted
+                                                              ? std::optional<int>(int(objcopyExit - kSignalExitBase))
+                                                              : std::nullopt);
             throw TStepFailure("objcopy failed");
+        }
 
         const TFileDescriptor imageFd(work.Open(kImageFile, O_RDONLY));
         struct stat status {};

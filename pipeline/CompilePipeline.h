@@ -24,6 +24,7 @@
 #include "pipeline/CodeCheckRun.h"
 #include "pipeline/FileDescriptor.h"
 #include "pipeline/SourceWrapper.h"
+#include "pipeline/ToolLimits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -90,6 +91,11 @@ public:
     // An image larger than this many bytes is refused before it is read.
     void SetImageSizeLimit(qint64 bytes);
 
+    // What the tools may take of the machine; a limit that ends one is named
+    // in Errors. The file size limit is raised to what the image limit needs.
+    void SetToolLimits(const TToolLimits& limits) { m_toolLimits = limits; }
+    TToolLimits ToolLimits() const;
+
     // The private work directory; empty until a compile has made it.
     QString WorkDirectory() const;
 
@@ -113,6 +119,8 @@ private:
     // or is emptied, `message` (if any) is shown, Compile is enabled.
     void EndCompile(const std::optional<QByteArray>& image, TCodeStyle style, const QString& message);
     void EndWithoutListing(const QString& message = QString());
+    // Errors names the resource limit that ended `tool`, if one did.
+    void NameLimitThatEnded(const QString& tool, std::optional<int> signal);
     // Errors says the compile was stopped; no listing.
     void EndStopped();
     QString MakeListing(const QByteArray& image, TCodeStyle style) const;
@@ -129,6 +137,7 @@ private:
     TFileDescriptor m_objcopyFd;
     QStringList m_includeDirectories;
     qint64 m_imageSizeLimit = kDefaultImageSizeLimit;
+    TToolLimits m_toolLimits;
     std::unique_ptr<TWorkDirectory> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
     TSourceEncoding m_sourceEncoding = TSourceEncoding::Local8Bit;

@@ -73,6 +73,7 @@ public:
     const quint64 Id;
     TState State = TState::Watching;
     std::optional<int> ExitCode;
+    std::optional<int> ExitSignal;
 
 private:
     void ReadOutput();
@@ -131,6 +132,8 @@ bool TDosCommand::Run::Start(const TProgramCall& call, const QString& workingDir
         m_registration.reset();
         if (status == QProcess::NormalExit)
             ExitCode = exitCode;
+        else
+            ExitSignal = exitCode;  // a crashed program's code is its signal
         StopWatching();
     });
 
@@ -273,4 +276,9 @@ void TDosCommand::Stop()
 std::optional<int> TDosCommand::ExitCode() const
 {
     return m_run ? m_run->ExitCode : std::nullopt;
+}
+
+std::optional<int> TDosCommand::ExitSignal() const
+{
+    return m_run ? m_run->ExitSignal : std::nullopt;
 }

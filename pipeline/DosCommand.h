@@ -58,6 +58,8 @@ public:
     // How the last run's program ended: its exit code, or nothing when it was
     // killed by a signal or has not ended.
     std::optional<int> ExitCode() const;
+    // The signal that ended the last run's program, if one did.
+    std::optional<int> ExitSignal() const;
 
 private:
     class Run;

@@ -84,6 +84,31 @@ void StartWindow(QProcess& window, const QString& source, const QString& temp, c
     window.start(QStringLiteral(VENDREL_WINDOW_HELPER), {source});
 }
 
+// Starts the window and holds its tool whose arguments hold `mark` (see
+// TChildCatcher); a window whose compile ended before the tool was seen is
+// started again. The held tool, or 0.
+pid_t StartAndHold(QProcess& window, const QString& source, const QString& temp, const QString& scratch,
+                   const QByteArray& mark)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (window.state() != QProcess::NotRunning) {
+            window.kill();
+            window.waitForFinished(60000);
+        }
+        StartWindow(window, source, temp, scratch);
+        if (!window.waitForStarted(10000))
+            return 0;
+        const TChildCatcher catcher(window.processId(), mark);
+        QByteArray said;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] { return catcher.Caught() != 0 || (said += window.readAllStandardOutput()).contains("ended"); },
+                        60000);
+        if (catcher.Caught() != 0)
+            return catcher.Caught();
+    }
+    return 0;
+}
+
 QStringList WorkDirectories(const QString& temp)
 {
     return QDir(temp).entryList({QStringLiteral("vendrel-*")}, QDir::AllEntries | QDir::System);
@@ -115,15 +140,13 @@ void TestWindowSignals::endsCleanly()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
     QProcess window;
-    StartWindow(window, inTheChecks ? CheckedAtLength(temp.path()) : QStringLiteral("nop\n.include \"%1\"").arg(fifo), temp.path(),
-                scratch.path());
-    QVERIFY(window.waitForStarted(10000));
     QList<pid_t> tools;
     if (inTheChecks) {
-        const TChildCatcher catcher(window.processId(), "-mcpu=arm7tdmi");
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
-        tools = {catcher.Caught()};
+        tools = {StartAndHold(window, CheckedAtLength(temp.path()), temp.path(), scratch.path(), "-mcpu=arm7tdmi")};
+        QVERIFY2(tools.first() != 0, "the checks' assembler was never seen running");
     } else {
+        StartWindow(window, QStringLiteral("nop\n.include \"%1\"").arg(fifo), temp.path(), scratch.path());
+        QVERIFY(window.waitForStarted(10000));
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += window.readAllStandardOutput()).contains("compiling"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(window.processId()).isEmpty(), 10000);
@@ -161,15 +184,10 @@ void TestWindowSignals::closingEndsEveryTool()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
     QProcess window;
-    StartWindow(window, inTheChecks ? CheckedAtLength(temp.path()) : QStringLiteral("nop\n.include \"%1\"").arg(fifo), temp.path(),
-                scratch.path());
-    QVERIFY(window.waitForStarted(10000));
-    pid_t tool = 0;
-    {
-        const TChildCatcher catcher(window.processId(), inTheChecks ? "-mcpu=arm7tdmi" : "src.s");
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
-        tool = catcher.Caught();
-    }
+    const pid_t tool = StartAndHold(window,
+                                    inTheChecks ? CheckedAtLength(temp.path()) : QStringLiteral("nop\n.include \"%1\"").arg(fifo),
+                                    temp.path(), scratch.path(), inTheChecks ? "-mcpu=arm7tdmi" : "src.s");
+    QVERIFY2(tool != 0, "the tool was never seen running");
 
     window.write("close\n");
     QVERIFY(window.waitForFinished(30000));

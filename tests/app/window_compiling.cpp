@@ -2,7 +2,8 @@
 // program starts it, compiling the source given as the first argument (or
 // read from the file named after an "@"). It
 // says "compiling" once Compile has been pressed, then runs until it ends. A
-// line "close" on its standard input closes the window as the user would.
+// line "close" on its standard input closes the window as the user would. It
+// says "ended" when Compile is enabled again.
 
 #include "app/Application.h"
 #include "app/MainForm.h"
@@ -14,6 +15,29 @@
 
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+// Says "ended" once the watched button is enabled again.
+class TEnabledWatch : public QObject {
+public:
+    explicit TEnabledWatch(QWidget* button)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(watched)->isEnabled()) {
+            std::puts("ended");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,6 +62,8 @@ int main(int argc, char** argv)
             Form1.close();
         input.setEnabled(false);
     });
+    auto* convert = Form1.findChild<QPushButton*>(QStringLiteral("Convert"));
+    TEnabledWatch ended(convert);
     std::puts("compiling");
     std::fflush(stdout);
     return TApplication::exec();

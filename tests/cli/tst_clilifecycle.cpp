@@ -163,10 +163,17 @@ void TestCliLifecycle::signalEndsCleanly()
         QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), SourceWithALongArm7Test()));
         // At the lowest priority, with its tools, so that the watching thread
         // is not kept waiting behind them on a busy machine.
-        Start(cli, {QStringLiteral("big.s")}, [] { [[maybe_unused]] const int niceness = ::nice(19); });
-        const TChildCatcher catcher(cli.processId(), "-mcpu=arm7tdmi");
-        QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0, 30000);
-        tools = {catcher.Caught()};
+        // A run whose checks' assembler ended unseen is run again.
+        for (int attempt = 0; attempt < 5 && tools.isEmpty(); ++attempt) {
+            if (cli.state() != QProcess::NotRunning)
+                QVERIFY(cli.waitForFinished(60000));
+            Start(cli, {QStringLiteral("big.s")}, [] { [[maybe_unused]] const int niceness = ::nice(19); });
+            const TChildCatcher catcher(cli.processId(), "-mcpu=arm7tdmi");
+            QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0 || cli.state() == QProcess::NotRunning, 60000);
+            if (catcher.Caught() != 0)
+                tools = {catcher.Caught()};
+        }
+        QVERIFY2(!tools.isEmpty(), "the checks' assembler was never seen running");
     } else {
         Start(cli, {QStringLiteral("waits.s")});
         // The assembler waits for the FIFO to be opened for writing.

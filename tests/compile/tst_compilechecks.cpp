@@ -287,7 +287,10 @@ void TestCompileChecks::escStopsTheChecks()
             stopped = pipeline.StopCompile();
     });
     press.start(10);
-    const bool ended = RunCompile(pipeline, state, 60000).ended;
+    // A compile whose checks' assembler ended unseen is run again.
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && catcher.Caught() == 0; ++attempt)
+        ended = RunCompile(pipeline, state, 60000).ended;
     ::setpriority(PRIO_PROCESS, 0, niceness);
     QVERIFY(ended);
 
