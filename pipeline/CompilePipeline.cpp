@@ -34,8 +34,6 @@ constexpr const char* kDependencyFile = "s.d";
 constexpr const char* kImageFile = "s.bin";
 
 const QString kFailureMessage = QStringLiteral("An error has occured");
-// What RunAndWait adds to the signal that ended a program.
-constexpr quint32 kSignalExitBase = 128;
 const QString kErrorMarker = QStringLiteral("Error");
 
 // The tools start in the root folder and enter the work directory by its
@@ -84,16 +82,22 @@ TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, 
 // The program's path, for when the child cannot run the descriptor itself:
 // the descriptor's own name where the system has one for every descriptor,
 // else the staged file's path.
-QString ToolCommandLine(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
+QString ToolProgram(const TWorkDirectory& work, int toolFd, const char* name)
 {
 #ifdef Q_OS_LINUX
     Q_UNUSED(work);
     Q_UNUSED(name);
-    return JoinCommandLine(QStringLiteral("/proc/self/fd/%1").arg(toolFd), arguments);
+    return QStringLiteral("/proc/self/fd/%1").arg(toolFd);
 #else
     Q_UNUSED(toolFd);
-    return JoinCommandLine(QDir(work.Path()).filePath(QString::fromLatin1(name)), arguments);
+    return QDir(work.Path()).filePath(QString::fromLatin1(name));
 #endif
+}
+
+// The signal that ended a tool, if one did.
+std::optional<int> EndingSignal(const TToolEnd& end)
+{
+    return end.Kind == TToolEndKind::Crashed ? std::optional<int>(end.Code) : std::nullopt;
 }
 
 bool g_abandonedDirectoriesRemoved = false;
@@ -109,7 +113,6 @@ TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     , m_dosCommand(std::make_unique<TDosCommand>())
 {
     TDosCommand& capture = *m_dosCommand;
-    capture.InputToOutput = false;
     capture.MaxTimeAfterBeginning = 0;
     capture.MaxTimeAfterLastOutput = 0;
 
@@ -201,8 +204,9 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         options.StopRequested = &m_stopRequested;
         if (m_stopRequested)
             return RunAndWaitNotStarted;
-        return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
-                          kToolStartDirectory, options);
+        const TToolEnd end =
+            RunToolAndWait({ToolProgram(work, m_assemblerFd.Get(), kAssemblerFile), arguments}, kToolStartDirectory, options);
+        return end.Kind == TToolEndKind::Exited ? static_cast<quint32>(end.Code) : RunAndWaitNotStarted;
     };
     return RunCodeChecks(AssemblerArguments(), assemble, work, kObjectFile, style, m_imageSizeLimit);
 }
@@ -355,7 +359,8 @@ void TCompilePipeline::ConvertClick()
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
-        capture.CommandLine = ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        capture.Program = ToolProgram(work, m_assemblerFd.Get(), kAssemblerFile);
+        capture.Arguments = arguments;
         capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         capture.WorkingDirectory = kToolStartDirectory;
         // A program that cannot be started (not executable, a folder mounted
@@ -430,7 +435,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // converting; objcopy would only add a complaint about it.
         const std::optional<int> assemblerExit = m_dosCommand->ExitCode();
         if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile)) {
-            NameLimitThatEnded(QStringLiteral("The assembler"), m_dosCommand->ExitSignal());
+            NameLimitThatEnded(QStringLiteral("The assembler"), EndingSignal(m_dosCommand->End()));
             throw TStepFailure("the assembler made no object");
         }
 
@@ -441,9 +446,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         options.OutputLines = &m_window.ErrorLines();
         options.StopRequested = &m_stopRequested;
         m_objcopyRunning = true;
-        const quint32 objcopyExit =
-            RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
-                       kToolStartDirectory, options);
+        const TToolEnd objcopyEnd =
+            RunToolAndWait({ToolProgram(work, m_objcopyFd.Get(), kObjcopyFile), arguments}, kToolStartDirectory, options);
+        const bool objcopyMadeImage = objcopyEnd == TToolEnd{TToolEndKind::Exited, 0};
         m_objcopyRunning = false;
         if (m_stopRequested) {
             EndStopped();
@@ -451,7 +456,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
 
         // The code checks read s.o before it goes; their lines join Errors with the listing.
-        m_checksRunning = m_codeChecksEnabled && objcopyExit == 0;
+        m_checksRunning = m_codeChecksEnabled && objcopyMadeImage;
         const TCodeCheckResult checked = m_checksRunning ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
         m_checksRunning = false;
         if (m_stopRequested) {
@@ -460,10 +465,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
         RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kObjcopyFile, kAssemblerFile});
         // An image cut short (objcopy killed, disk full) is no listing.
-        if (objcopyExit != 0) {
-            NameLimitThatEnded(QStringLiteral("objcopy"), objcopyExit > kSignalExitBase && objcopyExit != RunAndWaitNotStarted
-                                                              ? std::optional<int>(int(objcopyExit - kSignalExitBase))
-                                                              : std::nullopt);
+        if (!objcopyMadeImage) {
+            NameLimitThatEnded(QStringLiteral("objcopy"), EndingSignal(objcopyEnd));
             throw TStepFailure("objcopy failed");
         }
 

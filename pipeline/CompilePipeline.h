@@ -3,22 +3,27 @@
 // One compile, in two halves:
 //   ConvertClick            disable Compile, make the tools runnable, empty
 //                           Errors, write src.s, start the assembler under
-//                           capture;
+//                           capture (with line information and the list of
+//                           files it reads, for the code checks);
 //   onterminatedDosCommand  (when the assembler has ended and its last line is
 //                           in Errors) run objcopy with its messages joining
-//                           Errors, remove the work files, list the image or
-//                           empty Output, enable Compile.
+//                           Errors, run the code checks on s.o, remove the
+//                           work files, list the image with the checks'
+//                           findings after the assembler's lines, or empty
+//                           Output; enable Compile.
 // Both run on the UI thread against a TWindowState. StopCompile (Esc) ends a
-// running compile early. Every ending that makes no listing leaves Output
-// empty; the image of the last listing is kept, so that another style can
-// list it again (ListingInStyle).
+// running compile early at any stage. Every ending that makes no listing
+// leaves Output empty; the image of the last listing is kept, so that another
+// style can list it again (ListingInStyle).
 //
 // The tools run from sealed in-memory files made once per pipeline, or, where
-// the system has none, from files staged in the work directory. The work
-// files live in a private directory of this object's own (TWorkDirectory),
-// made at the first compile, made anew when it is no longer the same private
-// directory, and removed with the object; a compile never touches the current
-// directory and two running programs never meet.
+// the system has none, from files staged in the work directory, always under
+// resource limits (TToolLimits). The work files live in a private directory
+// of this object's own (TWorkDirectory), made at the first compile, made anew
+// when it is no longer the same private directory, and removed with the
+// object; every work file is reached through the directory's descriptor, a
+// compile never touches the current directory, and two running programs
+// never meet.
 
 #include "listing/CodeListing.h"
 #include "pipeline/CodeCheckRun.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pipeline/ChildSetup.h"
+#include "pipeline/CommandLine.h"
+#include "pipeline/ToolStart.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -35,3 +37,7 @@ struct TRunOptions {
 // program name is taken from workingDirectory, where the program also runs.
 quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString& workingDirectory,
                    const TRunOptions& options = {});
+
+// RunAndWait for a program and its arguments given as a list (nothing is
+// split), with how it ended: exited, crashed, not started, or stopped.
+TToolEnd RunToolAndWait(const TProgramCall& call, const QString& workingDirectory, const TRunOptions& options = {});

@@ -101,8 +101,7 @@ pid_t StartAndHold(QProcess& window, const QString& source, const QString& temp,
         const TChildCatcher catcher(window.processId(), mark);
         QByteArray said;
         [[maybe_unused]] const bool seen = QTest::qWaitFor(
-            [&] { return catcher.Caught() != 0 || (said += window.readAllStandardOutput()).contains("ended"); },
-                        60000);
+            [&] { return catcher.Caught() != 0 || (said += window.readAllStandardOutput()).contains("ended"); }, 60000);
         if (catcher.Caught() != 0)
             return catcher.Caught();
     }
