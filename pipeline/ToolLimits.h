@@ -13,7 +13,7 @@
 
 struct TToolLimits {
     quint64 AddressSpaceBytes = 1024ull * 1024 * 1024;
-    quint64 FileSizeBytes = 64ull * 1024 * 1024;
+    quint64 FileSizeBytes = 512ull * 1024 * 1024;  // an image far over the size limit is still named by its size
     quint64 CpuSeconds = 120;  // generous: a large code takes the assembler about a second
 
     bool operator==(const TToolLimits&) const = default;
