@@ -79,6 +79,7 @@ private slots:
     void relativeIncludes();
     void maxSize_data();
     void maxSize();
+    void limitThatEndedTheAssemblerIsNamed();
     void foreignFoldersAreLeftAlone_data();
     void foreignFoldersAreLeftAlone();
     void parallelRunsShareTheTemporaryFolder();
@@ -342,6 +343,22 @@ void TestCliLifecycle::maxSize()
         QCOMPARE(cli.readAllStandardOutput(), QByteArray());
     }
     QFile::remove(m_dir->filePath(QStringLiteral("big.s")));
+    QCOMPARE(WorkDirectories(), QStringList());
+}
+
+// The assembler reading without end: its memory limit ends it, and the
+// command says so.
+void TestCliLifecycle::limitThatEndedTheAssemblerIsNamed()
+{
+    QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), ".include \"/dev/zero\"\n"));
+    QProcess cli;
+    Start(cli, {QStringLiteral("big.s")});
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = cli.readAllStandardError();
+    QVERIFY2(errors.contains("The assembler ran out of the 1024 MiB of memory it may use."), errors.constData());
     QCOMPARE(WorkDirectories(), QStringList());
 }
 
