@@ -28,6 +28,7 @@ private slots:
     void checksSwitchedOff();
     void swappedWorkDirectoryIsNeverEntered();
     void includeFedOnceIsReadOnce();
+    void dataInAnIncludedFileIsNamedByItsFile();
     void everyArm7FindingIsKept_data();
     void everyArm7FindingIsKept();
     void escStopsTheChecks();
@@ -224,6 +225,23 @@ void TestCompileChecks::includeFedOnceIsReadOnce()
              qPrintable(lines.join(u'\n')));
     QVERIFY(state.OutputText().startsWith(QStringLiteral("023FE074 012FFF11\r\n")));
     QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+}
+
+// Its line would need the listing, and the listing reads every included file
+// again: the finding names the file without a line.
+void TestCompileChecks::dataInAnIncludedFileIsNamedByItsFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString included = folder.filePath(QStringLiteral("parts.s"));
+    QVERIFY(WriteFile(included, "mov r3, #7\n.word elsewhere\n"));
+    TPlainWindowState state;
+    state.SetSourceText(QStringLiteral(".include \"%1\"\nbx lr").arg(included));
+    TCompilePipeline pipeline(state);
+    QVERIFY(RunCompile(pipeline, state).ended);
+    const QStringList lines = state.Errors().Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(included + QStringLiteral(": warning: `elsewhere' is not defined")), qPrintable(lines[0]));
 }
 
 void TestCompileChecks::everyArm7FindingIsKept_data()
