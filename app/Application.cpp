@@ -12,9 +12,9 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
 #ifdef Q_OS_UNIX
-    // Ended from outside (logout, kill): no tool left running and no work
+    // Ended from outside (logout, kill, Ctrl+C in the terminal it was started from): no tool left running and no work
     // directory left behind, and the usual status for the signal.
-    EndCleanlyOnSignals({SIGTERM, SIGHUP});
+    EndCleanlyOnSignals({SIGTERM, SIGHUP, SIGINT});
 #endif
     // Every top-level window has its own task-bar entry here, so the main
     // window carries its caption and icon there without further setting.

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -109,6 +110,12 @@ TForm1::TForm1(QWidget* parent)
     ui->Errors->viewport()->installEventFilter(this);
 
     SetUpAuthoring();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    m_pipeline->StopCompile();
+    QWidget::closeEvent(event);
 }
 
 TForm1::~TForm1()

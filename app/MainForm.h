@@ -82,6 +82,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing the window stops a compile at whatever stage it is, so that no
+    // tool outlives it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetUpEditActions();

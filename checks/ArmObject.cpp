@@ -1,10 +1,8 @@
 #include "checks/ArmObject.h"
 
 #include <elf.h>
-#include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,24 +10,19 @@
 
 namespace {
 
-// The descriptor and the ELF handle of one object, closed in reverse order.
+// The ELF handle of one object open by its descriptor.
 class TElfFile {
 public:
-    explicit TElfFile(const std::string& path)
+    explicit TElfFile(int fd)
     {
-        if (elf_version(EV_CURRENT) == EV_NONE)
+        if (fd < 0 || elf_version(EV_CURRENT) == EV_NONE)
             return;
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        m_elf = elf_begin(m_fd, ELF_C_READ_MMAP, nullptr);
+        m_elf = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
     }
     ~TElfFile()
     {
         if (m_elf)
             elf_end(m_elf);
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
     TElfFile(const TElfFile&) = delete;
     TElfFile& operator=(const TElfFile&) = delete;
@@ -37,7 +30,6 @@ public:
     Elf* Get() const { return m_elf; }
 
 private:
-    int m_fd = -1;
     Elf* m_elf = nullptr;
 };
 
@@ -115,9 +107,9 @@ std::vector<TSymbol> ReadSymbols(Elf* elf, Elf_Scn* symbolTable)
 
 }  // namespace
 
-std::optional<TArmObject> ReadArmObject(const std::string& path, std::uint64_t maxCodeSize)
+std::optional<TArmObject> ReadArmObject(int fd, std::uint64_t maxCodeSize)
 {
-    const TElfFile file(path);
+    const TElfFile file(fd);
     Elf* elf = file.Get();
     if (!elf || elf_kind(elf) != ELF_K_ELF)
         return std::nullopt;

@@ -34,6 +34,7 @@ struct TArmObject {
     std::vector<TObjectRelocation> Relocations;  // against .text, in offset order
 };
 
-// Reads `path`; nothing when it is no readable ELF object, or when its code
-// is longer than `maxCodeSize` bytes (it is not read then).
-std::optional<TArmObject> ReadArmObject(const std::string& path, std::uint64_t maxCodeSize);
+// Reads the object open as `fd` (which stays open); nothing when it is no
+// readable ELF object, or when its code is longer than `maxCodeSize` bytes
+// (it is not read then).
+std::optional<TArmObject> ReadArmObject(int fd, std::uint64_t maxCodeSize);

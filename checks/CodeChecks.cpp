@@ -6,9 +6,11 @@
 #include "messages/AssemblerMessage.h"
 
 #include <elf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -123,20 +125,66 @@ std::string RelocationText(const TObjectRelocation& relocation, std::span<const 
              "from a literal number instead";
 }
 
-// "src.s:11: Error: selected processor does not support `blx r0' in ARM mode"
-std::optional<TCodeFinding> ArmV4tFinding(const std::string& line)
+// "arm7.s:11: Error: selected processor does not support `blx r0' in ARM mode":
+// line 11 of the check-only source and what the assembler says of it.
+std::optional<std::pair<int, std::string>> Arm7Message(const std::string& line)
 {
     const std::optional<TAssemblerMessage> message = ReadAssemblerMessage(line);
-    if (!message || !message->Line || message->Severity != svError)
+    if (!message || !message->Line || message->Severity != svError || message->File != kArm7SourceName)
         return std::nullopt;
-    TCodeFinding finding;
-    finding.File = std::string(message->File);
-    finding.Line = *message->Line;
-    const std::string reason(message->Body);
-    finding.Text = kArm7;
-    if (SafeForErrors(reason))
-        finding.Text += " (for the ARM7TDMI the assembler says: " + reason + ")";
-    return finding;
+    return std::make_pair(*message->Line, std::string(message->Body));
+}
+
+// Asks the assembler for the ARM7TDMI about each distinct instruction of
+// `instructions` that `ask` picks, in a source of the checks' own: the user's
+// files are never read again. Gives a finding for every instruction it refuses.
+std::vector<TPending> Arm7Findings(const std::vector<TArmInstruction>& instructions, const TArm7Assembly& arm7,
+                                   bool& cut)
+{
+    std::vector<TPending> findings;
+    // Each distinct instruction once, with the line it has in the source.
+    std::map<std::pair<bool, std::string>, int> lineOf;
+    std::vector<std::vector<std::size_t>> asked(1);  // by line: the instructions written there
+    std::string source = ".syntax unified\n";
+    int line = 1;
+    std::optional<bool> thumb;
+    for (std::size_t i = 0; i < instructions.size(); ++i) {
+        const TArmInstruction& instruction = instructions[i];
+        // A 32-bit Thumb encoding is named below, with its own advice: the
+        // assembler often chose it by itself (ldr = becomes movw).
+        if (!instruction.Decoded || instruction.ArmV4tKind || (instruction.Thumb && instruction.Size == 4))
+            continue;
+        const auto key = std::make_pair(instruction.Thumb, instruction.Text);
+        auto found = lineOf.find(key);
+        if (found == lineOf.end()) {
+            if (thumb != instruction.Thumb) {
+                thumb = instruction.Thumb;
+                source += instruction.Thumb ? ".thumb\n" : ".arm\n";
+                ++line;
+            }
+            source += instruction.Text + "\n";
+            ++line;
+            found = lineOf.emplace(key, line).first;
+            asked.resize(static_cast<std::size_t>(line) + 1);
+        }
+        asked[static_cast<std::size_t>(found->second)].push_back(i);
+    }
+    if (lineOf.empty())
+        return findings;
+
+    const TArm7Messages messages = arm7(source);
+    cut = messages.Cut;
+    for (const std::string& message : messages.Lines) {
+        const std::optional<std::pair<int, std::string>> said = Arm7Message(message);
+        if (!said || said->first <= 0 || static_cast<std::size_t>(said->first) >= asked.size())
+            continue;
+        std::string text = kArm7;
+        if (SafeForErrors(said->second))
+            text += " (for the ARM7TDMI the assembler says: " + said->second + ")";
+        for (const std::size_t i : asked[static_cast<std::size_t>(said->first)])
+            findings.push_back({instructions[i].Offset, false, text});
+    }
+    return findings;
 }
 
 std::string RegisterList(std::uint32_t bits)
@@ -152,6 +200,27 @@ std::string RegisterList(std::uint32_t bits)
     return text;
 }
 
+// A descriptor from the work file opener, closed when it goes.
+class TOpenedFile {
+public:
+    TOpenedFile(const TWorkFileOpener& open, const std::string& name)
+        : m_fd(open && !name.empty() ? open(name) : -1)
+    {
+    }
+    ~TOpenedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TOpenedFile(const TOpenedFile&) = delete;
+    TOpenedFile& operator=(const TOpenedFile&) = delete;
+
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace
 
 std::string FindingLine(const TCodeFinding& finding)
@@ -161,18 +230,15 @@ std::string FindingLine(const TCodeFinding& finding)
     return finding.File + ":" + std::to_string(finding.Line) + ": warning: " + finding.Text;
 }
 
-TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize)
-{
-    return CheckCode(objectPath, style, sourceName, arm7, lineInfo, maxCodeSize, TCodeTarget());
-}
-
-TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize,
-                           const TCodeTarget& target)
+TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objectName, TCodeStyle style,
+                           const std::string& sourceName, const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo,
+                           std::uint64_t maxCodeSize, const TCodeTarget& target)
 {
     TCodeCheckReport report;
-    const std::optional<TArmObject> object = ReadArmObject(objectPath, maxCodeSize);
+    const std::optional<TArmObject> object = [&]() -> std::optional<TArmObject> {
+        const TOpenedFile file(open, objectName);
+        return ReadArmObject(file.Get(), maxCodeSize);
+    }();
     if (!object)
         return report;
     const std::span<const std::uint8_t> code(object->Code);
@@ -209,17 +275,20 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
         pending.push_back(std::move(finding));
     }
 
-    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides and
-    // names the line. A code made only of the ARM7TDMI's instruction kinds
-    // needs no asking, which keeps the checks from costing a process.
+    // Not an ARM7 instruction: the assembler for the ARM7TDMI decides. A code
+    // made only of the ARM7TDMI's instruction kinds needs no asking, which
+    // keeps the checks from costing a process. Its findings come first on a
+    // line, before any other of the ARM7 kind.
     const bool onArm7 = !target.Placed || !target.Arm9;
-    const bool askAssembler = onArm7 && std::any_of(instructions.begin(), instructions.end(), [](const TArmInstruction& instruction) {
-        return !instruction.Decoded || !instruction.ArmV4tKind;
-    });
-    if (askAssembler && arm7)
-        for (const std::string& message : arm7())
-            if (std::optional<TCodeFinding> finding = ArmV4tFinding(message))
-                placed.push_back(std::move(*finding));
+    bool arm7Cut = false;
+    if (arm7 && onArm7) {
+        std::vector<TPending> refused = Arm7Findings(instructions, arm7, arm7Cut);
+        pending.insert(pending.begin(), std::make_move_iterator(refused.begin()), std::make_move_iterator(refused.end()));
+    }
+    if (arm7Cut)
+        placed.push_back({sourceName, 0,
+                          "the assembler for the ARM7TDMI said more than is kept: instructions the ARM7 lacks may "
+                          "be left out of these findings"});
 
     // Encodings the ARM7TDMI lacks that the assembler chose by itself (ldr =
     // in Thumb state becomes movw or mov.w): the check-only assembly, which
@@ -329,8 +398,11 @@ TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, cons
         std::unique_ptr<TSourceLines> lines;
         if (lineInfo)
             if (const std::optional<TLineInfoFiles> files = lineInfo(std::any_of(
-                    pending.begin(), pending.end(), [](const TPending& finding) { return finding.Data; })))
-                lines = std::make_unique<TSourceLines>(files->Object, files->Listing, sourceName);
+                    pending.begin(), pending.end(), [](const TPending& finding) { return finding.Data; }))) {
+                const TOpenedFile lineObject(open, files->Object);
+                const TOpenedFile listing(open, files->Listing);
+                lines = std::make_unique<TSourceLines>(lineObject.Get(), listing.Get(), sourceName);
+            }
         for (TPending& finding : pending) {
             std::optional<TSourcePlace> place;
             if (lines)

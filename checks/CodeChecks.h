@@ -9,10 +9,12 @@
 //       ─ decode (Capstone) ─▶ findings at code offsets: leftover relocations,
 //         label addresses, non-ARMv4T encodings, no return at the end, Thumb
 //         entry, unsaved r4-r9 (Nitro Hax)
-//   an instruction not of the ARM7TDMI's kinds ─▶ the check-only assembly for
-//         the ARM7TDMI ─ its messages ─▶ findings at lines
-//   offsets ─ TSourceLines (the same source assembled again with line
-//         information, only when some finding needs it) ─▶ lines
+//   the instructions not of the ARM7TDMI's kinds ─▶ a source of their own
+//         (each distinct one once) for the check-only assembly for the
+//         ARM7TDMI ─ its messages ─▶ findings at those instructions' offsets
+//   offsets ─ TSourceLines (the compile's own object, assembled with line
+//         information; a listing only where that reads no file but the
+//         compile's own source) ─▶ lines
 //   ─▶ TCodeCheckReport: "src.s:N: warning: ..." lines, and the state in
 //      which the code is entered (for the Nitro Hax Thumb header).
 //
@@ -43,23 +45,29 @@ struct TCodeCheckReport {
     TCodeEntry Entry = ceArm;            // the state of the code's first instruction
 };
 
-// The same source assembled once more, with DWARF line information (-g) and,
-// when asked for, a listing (-aln=FILE), into an object whose code is byte for
-// byte that of s.o. The listing places data words (.word) on their lines; it
-// costs the assembler more than the line information does.
+// Where the lines come from: the compile's object, assembled with DWARF line
+// information (-g), and, when asked for and when it can be made without
+// reading any of the user's files again, a listing (-aln=FILE) of the same
+// source, which places data words (.word) on their lines.
 struct TLineInfoFiles {
-    std::string Object;
-    std::string Listing;  // empty when not asked for
+    std::string Object;   // names in the work directory
+    std::string Listing;  // empty when not asked for or not made
 };
-// Makes those files, or gives nothing when it cannot. Called at most once, and
-// only when a finding must be placed on a line.
+// Gives those files, or nothing when it cannot. Called at most once, and only
+// when a finding must be placed on a line.
 using TLineInfoAssembly = std::function<std::optional<TLineInfoFiles>(bool withListing)>;
 
-// The same source assembled once more for the ARM7TDMI (-mcpu=arm7tdmi), for
-// its messages only: the lines it printed. Called at most once, and only when
-// the code holds an instruction of a kind the ARM7TDMI lacks or that may be a
-// later architecture's form; the assembler is the authority on which it is.
-using TArm7Assembly = std::function<std::vector<std::string>()>;
+// The check-only assembly for the ARM7TDMI (-mcpu=arm7tdmi) of `source`, a
+// text of the checks' own holding the instructions in question, one a line:
+// the lines the assembler printed, and whether more came than were kept.
+// Called at most once, and only when the code holds an instruction of a kind
+// the ARM7TDMI lacks or that may be a later architecture's form; the
+// assembler is the authority on which it is. It never reads the user's files.
+struct TArm7Messages {
+    std::vector<std::string> Lines;
+    bool Cut = false;
+};
+using TArm7Assembly = std::function<TArm7Messages(const std::string& source)>;
 
 // Who runs a code and how it is entered. An engine's code runs on the
 // ARM7TDMI inside the engine; a placed code is linked at its game address (no
@@ -72,13 +80,19 @@ struct TCodeTarget {
     bool Hooked = false;  // called from a hook: it must return to its caller
 };
 
-// Checks the object `objectPath` (the compile's s.o) for the code style
-// `style`. `sourceName` is the name the assembler gives the compile's source
+// The name the check-only source for the ARM7TDMI has in the assembler's messages.
+inline constexpr const char kArm7SourceName[] = "arm7.s";
+
+// Opens a file of the compile's work directory for reading, by its bare name,
+// never through a link and never by a path that another process could
+// redirect: a descriptor that the caller closes, or -1.
+using TWorkFileOpener = std::function<int(const std::string& name)>;
+
+// Checks the object `objectName` (the compile's s.o), reached through `open`
+// like every file the checks read, for the code style `style`. `sourceName` is the name the assembler gives the compile's source
 // ("src.s"). An object that cannot be read, or whose code is longer than
 // `maxCodeSize` bytes (one no engine takes), gives no finding.
-TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize);
-// The same for `target`; `arm7` is not asked for a code placed on the ARM9.
-TCodeCheckReport CheckCode(const std::string& objectPath, TCodeStyle style, const std::string& sourceName,
-                           const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo, std::uint64_t maxCodeSize,
-                           const TCodeTarget& target);
+// For a placed code (`target`), `arm7` is not asked on the ARM9.
+TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objectName, TCodeStyle style,
+                           const std::string& sourceName, const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo,
+                           std::uint64_t maxCodeSize, const TCodeTarget& target = TCodeTarget());

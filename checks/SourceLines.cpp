@@ -1,13 +1,13 @@
 #include "checks/SourceLines.h"
 
 #include <elfutils/libdw.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <cerrno>
 
 namespace {
 
@@ -60,13 +60,40 @@ bool ParseListingLine(const std::string& text, int& line, std::uint64_t& address
     return ParseField(text.data() + addressStart, text.data() + i, address, 16);
 }
 
+// The lines of the file open as `fd`, read from its start.
+std::vector<std::string> ReadLines(int fd)
+{
+    std::vector<std::string> lines;
+    std::string pending;
+    char buffer[65536];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        at += got;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+            lines.push_back(pending.substr(start, end - start));
+            start = end + 1;
+        }
+        pending.erase(0, start);
+    }
+    if (!pending.empty())
+        lines.push_back(std::move(pending));
+    return lines;
+}
+
 }  // namespace
 
-TSourceLines::TSourceLines(const std::string& object, const std::string& listing, const std::string& sourceName)
+TSourceLines::TSourceLines(int objectFd, int listingFd, const std::string& sourceName)
     : m_sourceName(sourceName)
 {
-    if (const int fd = ::open(object.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        if (Dwarf* dwarf = dwarf_begin(fd, DWARF_C_READ)) {
+    if (objectFd >= 0) {
+        if (Dwarf* dwarf = dwarf_begin(objectFd, DWARF_C_READ)) {
             Dwarf_Off offset = 0;
             Dwarf_Off next = 0;
             std::size_t headerSize = 0;
@@ -92,15 +119,12 @@ TSourceLines::TSourceLines(const std::string& object, const std::string& listing
             }
             dwarf_end(dwarf);
         }
-        ::close(fd);
     }
     std::stable_sort(m_rows.begin(), m_rows.end(), [](const TRow& a, const TRow& b) { return a.Address < b.Address; });
 
-    if (listing.empty())
+    if (listingFd < 0)
         return;
-    std::ifstream stream(listing);
-    std::string text;
-    while (std::getline(stream, text)) {
+    for (const std::string& text : ReadLines(listingFd)) {
         TListed listed;
         if (ParseListingLine(text, listed.Line, listed.Address))
             m_listed.push_back(listed);
@@ -130,15 +154,18 @@ std::optional<TSourcePlace> TSourceLines::OfData(std::uint64_t offset) const
         if (!row->EndsSequence)
             return row->Place;
 
+    // The listing carries no file names; the data belongs to the file of the
+    // instructions around it. Without a listing only that file is known.
+    const std::optional<TSourcePlace> around = OfInstruction(offset);
     auto after = std::upper_bound(m_listed.begin(), m_listed.end(), offset,
                                   [](std::uint64_t value, const TListed& listed) { return value < listed.Address; });
-    if (after == m_listed.begin())
-        return std::nullopt;
-    // The listing carries no file names; the data belongs to the file of the
-    // instructions around it.
+    if (after == m_listed.begin()) {
+        if (!m_listed.empty() || !around || around->File == m_sourceName)
+            return std::nullopt;
+        return TSourcePlace{around->File, 0};
+    }
     TSourcePlace place;
     place.Line = std::prev(after)->Line;
-    const std::optional<TSourcePlace> around = OfInstruction(offset);
     place.File = around ? around->File : m_sourceName;
     return place;
 }

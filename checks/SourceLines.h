@@ -17,14 +17,16 @@ struct TSourcePlace {
 
 class TSourceLines {
 public:
-    // Reads the line program of `object` and the listing `listing` (made with
-    // -aln); `sourceName` is the name of the main source. Either may be missing.
-    TSourceLines(const std::string& object, const std::string& listing, const std::string& sourceName);
+    // Reads the line program of the object open as `objectFd` and the listing
+    // (made with -aln) open as `listingFd`; both stay open, and either may be
+    // -1. `sourceName` is the name of the main source.
+    TSourceLines(int objectFd, int listingFd, const std::string& sourceName);
 
     // The place of the instruction that covers `offset`.
     std::optional<TSourcePlace> OfInstruction(std::uint64_t offset) const;
     // The place of the data word at `offset`: a literal-pool word goes to its
-    // instruction, any other word to its directive's line.
+    // instruction, any other word to its directive's line. Without a listing
+    // such a word in an included file has that file's name and no line.
     std::optional<TSourcePlace> OfData(std::uint64_t offset) const;
 
 private:

@@ -36,7 +36,8 @@ void InstallChildSetup(QProcess& process, const TChildSetup& setup)
     const pid_t parent = ::getpid();
     const int directoryFd = setup.WorkingDirectoryFd;
     const int executableFd = setup.ExecutableFd;
-    process.setChildProcessModifier([parent, directoryFd, executableFd, prepared] {
+    const std::optional<TToolLimits> limits = setup.Limits;
+    process.setChildProcessModifier([parent, directoryFd, executableFd, prepared, limits] {
 #ifdef Q_OS_LINUX
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have died before the request took hold.
@@ -45,6 +46,8 @@ void InstallChildSetup(QProcess& process, const TChildSetup& setup)
 #else
         Q_UNUSED(parent);
 #endif
+        if (limits)
+            ApplyToolLimits(*limits);
         if (directoryFd >= 0 && ::fchdir(directoryFd) != 0)
             ::_exit(127);
         if (executableFd >= 0) {

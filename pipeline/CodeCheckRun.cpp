@@ -1,12 +1,16 @@
 #include "pipeline/CodeCheckRun.h"
 
 #include "checks/CodeChecks.h"
+#include "pipeline/FileDescriptor.h"
 #include "pipeline/PlainWindowState.h"
+#include "pipeline/WorkDirectory.h"
 
-#include <QDir>
-#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 #include <string>
@@ -14,18 +18,26 @@
 
 namespace {
 
-const QString kSourceName = QStringLiteral("src.s");
-const QString kArm7Object = QStringLiteral("arm7.o");
-const QString kLinesObject = QStringLiteral("lines.o");
-const QString kLinesListing = QStringLiteral("lines.lst");
+constexpr const char* kSourceName = "src.s";
+constexpr const char* kDependencyFile = "s.d";
+constexpr const char* kArm7Object = "arm7.o";
+constexpr const char* kLinesObject = "lines.o";
+constexpr const char* kLinesListing = "lines.lst";
+constexpr qint64 kMaxDependencyBytes = 1 << 20;
 
-// The compile's arguments with `options` put first and the object sent to `objectFile`.
+// The compile's arguments with `options` put first, the object sent to
+// `objectFile`, and the list of files read left out.
 QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringList& options, const QString& objectFile)
 {
     QStringList arguments = options;
     for (qsizetype i = 0; i < assemblerArguments.size(); ++i) {
-        arguments.append(assemblerArguments.at(i));
-        if (assemblerArguments.at(i) == QLatin1String("-o") && i + 1 < assemblerArguments.size()) {
+        const QString& argument = assemblerArguments.at(i);
+        if (argument == QLatin1String("--MD") && i + 1 < assemblerArguments.size()) {
+            ++i;
+            continue;
+        }
+        arguments.append(argument);
+        if (argument == QLatin1String("-o") && i + 1 < assemblerArguments.size()) {
             arguments.append(objectFile);
             ++i;
         }
@@ -33,49 +45,104 @@ QStringList ArgumentsFor(const QStringList& assemblerArguments, const QStringLis
     return arguments;
 }
 
+bool WriteWorkFile(const TWorkDirectory& work, const char* name, const std::string& text)
+{
+    const TFileDescriptor fd(work.Open(name, O_WRONLY | O_CREAT | O_TRUNC));
+    if (!fd.IsValid())
+        return false;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t put = ::write(fd.Get(), text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        written += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The compile read no file but its own source: its dependency list ("s.o:
+// src.s") names nothing else.
+bool ReadOnlyTheSource(const TWorkDirectory& work)
+{
+    const TFileDescriptor fd(work.Open(kDependencyFile, O_RDONLY));
+    if (!fd.IsValid())
+        return false;
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        text.append(buffer, got);
+        if (text.size() > kMaxDependencyBytes)
+            return false;
+    }
+    const qsizetype colon = text.indexOf(':');
+    if (colon < 0)
+        return false;
+    const QList<QByteArray> files = text.mid(colon + 1).replace("\\\n", " ").simplified().split(' ');
+    return std::all_of(files.begin(), files.end(), [](const QByteArray& file) { return file == kSourceName; });
+}
+
 }  // namespace
 
+QStringList CodeCheckAssemblerOptions()
+{
+    return {QStringLiteral("-g"), QStringLiteral("--MD"), QString::fromLatin1(kDependencyFile)};
+}
+
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
-                               const QString& workDirectory, const QString& objectFile, TCodeStyle style,
+                               const TWorkDirectory& work, const char* objectFile, TCodeStyle style,
                                qint64 maxCodeSize, const TCodeTarget& target, bool everyStyle)
 {
-    const QDir work(workDirectory);
-    const auto path = [&](const QString& name) { return QFile::encodeName(work.filePath(name)).toStdString(); };
+    const TWorkFileOpener open = [&work](const std::string& name) { return work.Open(name.c_str(), O_RDONLY); };
 
     // Each assembly the checks ask for runs once, whichever styles are checked.
-    std::optional<std::vector<std::string>> arm7Messages;
-    std::optional<std::optional<TLineInfoFiles>> lineFiles;
+    std::map<std::string, TArm7Messages> arm7Asked;
+    std::optional<TLineInfoFiles> lineFiles;
     bool lineFilesHaveListing = false;
 
-    const TArm7Assembly arm7 = [&]() {
-        if (arm7Messages)
-            return *arm7Messages;
+    const TArm7Assembly arm7 = [&](const std::string& source) {
+        if (const auto asked = arm7Asked.find(source); asked != arm7Asked.end())
+            return asked->second;
+        TArm7Messages messages;
+        if (!WriteWorkFile(work, kArm7SourceName, source))
+            return messages;
         TPlainLineSink printed;
-        assemble(ArgumentsFor(assemblerArguments, {QStringLiteral("-mcpu=arm7tdmi")}, kArm7Object), &printed);
-        std::vector<std::string> messages;
+        assemble({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QString::fromLatin1(kArm7Object),
+                  QString::fromLatin1(kArm7SourceName)},
+                 &printed, &messages.Cut);
         for (const QString& line : printed.Lines())
-            messages.push_back(line.toLocal8Bit().toStdString());
-        arm7Messages = messages;
+            messages.Lines.push_back(line.toLocal8Bit().toStdString());
+        arm7Asked.emplace(source, messages);
         return messages;
     };
+    // The compile's object has the line information. The listing needs the
+    // source assembled once more, and the assembler reads every file again for
+    // it: it is made only when that file is src.s alone.
     const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
         if (lineFiles && (lineFilesHaveListing || !withListing))
-            return *lineFiles;
-        QStringList options{QStringLiteral("-g")};
-        if (withListing)
-            options.append(QStringLiteral("-aln=") + kLinesListing);
+            return lineFiles;
+        lineFiles = TLineInfoFiles{objectFile, std::string()};
         lineFilesHaveListing = withListing;
-        if (assemble(ArgumentsFor(assemblerArguments, options, kLinesObject), nullptr) != 0)
-            lineFiles.emplace(std::nullopt);
-        else
-            lineFiles.emplace(TLineInfoFiles{path(kLinesObject), withListing ? path(kLinesListing) : std::string()});
-        return *lineFiles;
+        if (withListing && ReadOnlyTheSource(work)
+            && assemble(ArgumentsFor(assemblerArguments, {QStringLiteral("-aln=") + QString::fromLatin1(kLinesListing)},
+                                     QString::fromLatin1(kLinesObject)),
+                        nullptr, nullptr)
+                   == 0)
+            lineFiles->Listing = kLinesListing;
+        return lineFiles;
     };
 
     const auto check = [&](TCodeStyle checkedStyle) {
-        const TCodeCheckReport report =
-            CheckCode(path(objectFile), checkedStyle, kSourceName.toStdString(), arm7, lineInfo,
-                      static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)), target);
+        const TCodeCheckReport report = CheckCode(open, objectFile, checkedStyle, kSourceName, arm7, lineInfo,
+                                                  static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)), target);
         QStringList lines;
         for (const TCodeFinding& finding : report.Findings)
             lines.append(QString::fromLocal8Bit(FindingLine(finding)));
@@ -95,7 +162,7 @@ TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAss
     result.Entry = entry;
     result.Lines = lines;
 
-    for (const QString& name : {kArm7Object, kLinesObject, kLinesListing})
-        QFile::remove(work.filePath(name));
+    for (const char* name : {kArm7SourceName, kArm7Object, kLinesObject, kLinesListing, kDependencyFile})
+        work.Remove(name);
     return result;
 }

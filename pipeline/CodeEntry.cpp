@@ -2,13 +2,11 @@
 
 #include "checks/ArmObject.h"
 
-#include <QFile>
-
 #include <algorithm>
 
-TCodeEntry ReadCodeEntry(const QString& objectPath, qint64 maxCodeSize)
+TCodeEntry ReadCodeEntry(int objectFd, qint64 maxCodeSize)
 {
-    const std::optional<TArmObject> object = ReadArmObject(QFile::encodeName(objectPath).toStdString(),
+    const std::optional<TArmObject> object = ReadArmObject(objectFd,
                                                            static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)));
     if (!object)
         return ceArm;

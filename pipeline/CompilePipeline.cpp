@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <span>
@@ -32,6 +33,8 @@ constexpr const char* kAssemblerFile = "arm_as.exe";
 constexpr const char* kObjcopyFile = "arm_objcopy.exe";
 constexpr const char* kSourceFile = "src.s";
 constexpr const char* kObjectFile = "s.o";
+// The files the assembler read, for the code checks (CodeCheckAssemblerOptions).
+constexpr const char* kDependencyFile = "s.d";
 constexpr const char* kImageFile = "s.bin";
 // A placed code's link step.
 constexpr const char* kLinkerFile = "arm_ld.exe";
@@ -85,9 +88,11 @@ void WriteWorkFile(const TWorkDirectory& work, const char* name, const QByteArra
 }
 
 // The tool as its child sees it: run by descriptor, named as the work file.
-TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
+TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments,
+                      const TToolLimits& limits)
 {
     TChildSetup setup;
+    setup.Limits = limits;
     setup.WorkingDirectoryFd = work.Fd();
     setup.ExecutableFd = toolFd;
     setup.Argv.append(name);
@@ -99,15 +104,15 @@ TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, 
 // The program's path, for when the child cannot run the descriptor itself:
 // the descriptor's own name where the system has one for every descriptor,
 // else the staged file's path.
-QString ToolCommandLine(const TWorkDirectory& work, int toolFd, const char* name, const QStringList& arguments)
+QString ToolProgram(const TWorkDirectory& work, int toolFd, const char* name)
 {
 #ifdef Q_OS_LINUX
     Q_UNUSED(work);
     Q_UNUSED(name);
-    return JoinCommandLine(QStringLiteral("/proc/self/fd/%1").arg(toolFd), arguments);
+    return QStringLiteral("/proc/self/fd/%1").arg(toolFd);
 #else
     Q_UNUSED(toolFd);
-    return JoinCommandLine(QDir(work.Path()).filePath(QString::fromLatin1(name)), arguments);
+    return QDir(work.Path()).filePath(QString::fromLatin1(name));
 #endif
 }
 
@@ -127,6 +132,12 @@ std::optional<std::uint64_t> ImageOverTheLimit(const TWorkDirectory& work, qint6
     return size;
 }
 
+// The signal that ended a tool, if one did.
+std::optional<int> EndingSignal(const TToolEnd& end)
+{
+    return end.Kind == TToolEndKind::Crashed ? std::optional<int>(end.Code) : std::nullopt;
+}
+
 bool g_abandonedDirectoriesRemoved = false;
 
 }  // namespace
@@ -141,7 +152,6 @@ TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     , m_dosCommand(std::make_unique<TDosCommand>())
 {
     TDosCommand& capture = *m_dosCommand;
-    capture.InputToOutput = false;
     capture.MaxTimeAfterBeginning = 0;
     capture.MaxTimeAfterLastOutput = 0;
 
@@ -193,6 +203,16 @@ void TCompilePipeline::SetImageSizeLimit(qint64 bytes)
     m_imageSizeLimit = bytes;
 }
 
+TToolLimits TCompilePipeline::ToolLimits() const
+{
+    TToolLimits limits = m_toolLimits;
+    // Room for the image and the object around it.
+    const quint64 imageNeeds = 2 * static_cast<quint64>(std::max<qint64>(m_imageSizeLimit, 0)) + 1024 * 1024;
+    if (limits.FileSizeBytes != 0)
+        limits.FileSizeBytes = std::max(limits.FileSizeBytes, imageNeeds);
+    return limits;
+}
+
 QString TCompilePipeline::WorkDirectory() const
 {
     return m_workDir ? m_workDir->Path() : QString();
@@ -232,19 +252,25 @@ QString TCompilePipeline::MakeListing(const QByteArray& image, TCodeStyle style)
 TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
 {
     const TWorkDirectory& work = *m_workDir;
-    const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output) {
+    const TAssemblerRun assemble = [this, &work](const QStringList& arguments, TLineSink* output, bool* outputCut) {
         TRunOptions options;
-        options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        options.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         options.OutputLines = output;
-        return RunAndWait(ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments), SW_HIDE,
-                          kToolStartDirectory, options);
+        options.OutputCut = outputCut;
+        // Esc ends the run; the checks then start nothing more.
+        options.StopRequested = &m_stopRequested;
+        if (m_stopRequested)
+            return RunAndWaitNotStarted;
+        const TToolEnd end =
+            RunToolAndWait({ToolProgram(work, m_assemblerFd.Get(), kAssemblerFile), arguments}, kToolStartDirectory, options);
+        return end.Kind == TToolEndKind::Exited ? static_cast<quint32>(end.Code) : RunAndWaitNotStarted;
     };
     TCodeTarget target;
     target.Placed = m_codePlacement.Placed;
     target.Arm9 = m_codePlacement.Placed && m_codePlacement.Cpu == TCpu::Arm9;
     target.Hooked = m_codePlacement.Placed && m_codePlacement.Hook.has_value();
-    return RunCodeChecks(AssemblerArguments(), assemble, work.Path(), QString::fromLatin1(kObjectFile), style,
-                         m_imageSizeLimit, target, m_findingsForEveryStyle);
+    return RunCodeChecks(AssemblerArguments(), assemble, work, kObjectFile, style, m_imageSizeLimit, target,
+                         m_findingsForEveryStyle);
 }
 
 bool TCompilePipeline::PrepareWorkDirectory()
@@ -330,12 +356,20 @@ QStringList TCompilePipeline::AssemblerArguments() const
     // Relative `.include` and `.incbin` paths are searched in the work
     // directory (where src.s is) and then in these folders.
     QStringList arguments = PlacedAssemblerOptions(m_codePlacement);
+    if (m_codeChecksEnabled)
+        arguments << CodeCheckAssemblerOptions();
     const QStringList directories =
         m_includeDirectories.isEmpty() ? QStringList{QDir::currentPath()} : m_includeDirectories;
     for (const QString& directory : directories)
         arguments << QStringLiteral("-I") << QDir(directory).absolutePath();
     arguments << QStringLiteral("-o") << QString::fromLatin1(kObjectFile) << QString::fromLatin1(kSourceFile);
     return arguments;
+}
+
+void TCompilePipeline::RemoveCompileFiles()
+{
+    RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile,
+                     kAssemblerFile, kLinkerFile});
 }
 
 void TCompilePipeline::RemoveWorkFiles(std::initializer_list<const char*> names)
@@ -350,6 +384,7 @@ void TCompilePipeline::EndCompile(const std::optional<QByteArray>& image, TCodeS
 {
     m_compiling = false;
     m_objcopyRunning = false;
+    m_checksRunning = false;
     m_assemblerFd.Reset();
     m_objcopyFd.Reset();
     m_linkerFd.Reset();
@@ -451,8 +486,9 @@ void TCompilePipeline::ConvertClick()
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
-        capture.CommandLine = ToolCommandLine(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
-        capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments);
+        capture.Program = ToolProgram(work, m_assemblerFd.Get(), kAssemblerFile);
+        capture.Arguments = arguments;
+        capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         capture.WorkingDirectory = kToolStartDirectory;
         // A program that cannot be started (not executable, a folder mounted
         // noexec) throws here and ends the compile through the handler below,
@@ -479,9 +515,9 @@ bool TCompilePipeline::StopCompile()
 {
     if (!m_compiling)
         return false;
-    if (m_objcopyRunning) {
-        // RunAndWait kills objcopy between its slices; the completion step
-        // then ends the compile.
+    if (m_objcopyRunning || m_checksRunning) {
+        // RunAndWait kills objcopy, or the checks' assembler, between its
+        // slices; the completion step then ends the compile.
         m_stopRequested = true;
         return true;
     }
@@ -489,9 +525,25 @@ bool TCompilePipeline::StopCompile()
         return false;
     m_dosCommand->Stop();
     m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-    RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
+    RemoveCompileFiles();
+    RemoveWorkFiles({kImageFile});
     EndWithoutListing();
     return true;
+}
+
+void TCompilePipeline::NameLimitThatEnded(const QString& tool, std::optional<int> signal)
+{
+    const QString limit = LimitThatEnded(tool, ToolLimits(), signal, m_window.ErrorLines().LinesText());
+    if (!limit.isEmpty())
+        m_window.ErrorLines().ApplyLines({limit + u'.'}, false);
+}
+
+void TCompilePipeline::EndStopped()
+{
+    m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
+    RemoveCompileFiles();
+    RemoveWorkFiles({kImageFile});
+    EndWithoutListing();
 }
 
 void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
@@ -511,12 +563,14 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // An assembler that failed (or was killed) leaves no object worth
         // converting; objcopy would only add a complaint about it.
         const std::optional<int> assemblerExit = m_dosCommand->ExitCode();
-        if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile))
+        if (!assemblerExit || *assemblerExit != 0 || !work.IsRegularFile(kObjectFile)) {
+            NameLimitThatEnded(QStringLiteral("The assembler"), EndingSignal(m_dosCommand->End()));
             throw TStepFailure("the assembler made no object");
+        }
         // Refused before objcopy writes it out: such an image can run to
         // gigabytes, while its size is in the section headers of s.o.
         if (const std::optional<std::uint64_t> size = ImageOverTheLimit(work, m_imageSizeLimit)) {
-            RemoveWorkFiles({kSourceFile, kObjectFile, kObjcopyFile, kAssemblerFile});
+            RemoveCompileFiles();
             if (!m_window.ErrorLines().LinesText().contains(kErrorMarker, Qt::CaseSensitive))
                 message = OverTheLimitMessage(*size, m_imageSizeLimit);
             EndCompile(std::nullopt, style, message);
@@ -525,12 +579,12 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
 
         // A placed code's image is read from the linked file here, as objcopy
         // would write it; an engine's code is the assembler's object, through objcopy.
-        quint32 objcopyExit = 0;
+        TToolEnd objcopyEnd{TToolEndKind::Exited, 0};
         if (m_codePlacement.Placed) {
             if (!LinkPlacedCode())
                 return;
-            const std::optional<QByteArray> linked =
-                LinkedImage(QDir(work.Path()).filePath(QString::fromLatin1(kLinkedFile)), m_imageSizeLimit);
+            const TFileDescriptor linkedFd(work.Open(kLinkedFile, O_RDONLY));
+            const std::optional<QByteArray> linked = LinkedImage(linkedFd.Get(), m_imageSizeLimit);
             if (!linked) {
                 message = QStringLiteral("The linked code cannot be read, or it is more than the limit of %1 bytes")
                               .arg(m_imageSizeLimit);
@@ -541,36 +595,40 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
                                         QString::fromLatin1(kImageFile)};
             TRunOptions options;
-            options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments);
+            options.Child = ToolSetup(work, m_objcopyFd.Get(), kObjcopyFile, arguments, ToolLimits());
             options.OutputLines = &m_window.ErrorLines();
             options.StopRequested = &m_stopRequested;
             m_objcopyRunning = true;
-            objcopyExit = RunAndWait(ToolCommandLine(work, m_objcopyFd.Get(), kObjcopyFile, arguments), SW_HIDE,
-                                     kToolStartDirectory, options);
+            objcopyEnd = RunToolAndWait({ToolProgram(work, m_objcopyFd.Get(), kObjcopyFile), arguments},
+                                        kToolStartDirectory, options);
             m_objcopyRunning = false;
         }
+        const bool objcopyMadeImage = objcopyEnd == TToolEnd{TToolEndKind::Exited, 0};
         if (m_stopRequested) {
-            m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
-            RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
-            EndWithoutListing();
+            EndStopped();
             return;
         }
 
         // The code checks read s.o before it goes; their lines join Errors with the listing.
-        const TCodeCheckResult checked =
-            m_codeChecksEnabled && objcopyExit == 0 ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
-        const TInstructionSet entryState = m_codePlacement.Placed && objcopyExit == 0
-                                               ? EntryStateOf(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)))
-                                               : TInstructionSet::Arm;
+        m_checksRunning = m_codeChecksEnabled && objcopyMadeImage;
+        const TCodeCheckResult checked = m_checksRunning ? CheckObject(m_window.SelectedCodeStyle()) : TCodeCheckResult();
+        m_checksRunning = false;
+        if (m_stopRequested) {
+            EndStopped();
+            return;
+        }
+        const TFileDescriptor objectFd(work.Open(kObjectFile, O_RDONLY));
+        const TInstructionSet entryState =
+            m_codePlacement.Placed && objcopyMadeImage ? EntryStateOf(objectFd.Get()) : TInstructionSet::Arm;
         // The state the engine enters the code in: the listing's, whether or
         // not the checks run.
-        const TCodeEntry entry =
-            objcopyExit == 0 ? ReadCodeEntry(QDir(work.Path()).filePath(QString::fromLatin1(kObjectFile)), m_imageSizeLimit)
-                             : ceArm;
-        RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
+        const TCodeEntry entry = objcopyMadeImage ? ReadCodeEntry(objectFd.Get(), m_imageSizeLimit) : ceArm;
+        RemoveCompileFiles();
         // An image cut short (objcopy killed, disk full) is no listing.
-        if (objcopyExit != 0)
+        if (!objcopyMadeImage) {
+            NameLimitThatEnded(QStringLiteral("objcopy"), EndingSignal(objcopyEnd));
             throw TStepFailure("objcopy failed");
+        }
 
         const TFileDescriptor imageFd(work.Open(kImageFile, O_RDONLY));
         struct stat status {};
@@ -610,7 +668,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             }
         }
     } catch (const std::exception&) {
-        RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile, kAssemblerFile, kLinkerFile});
+        RemoveCompileFiles();
         image.reset();
         // A reason told above stays; any other failure is not told.
         if (message.isEmpty())
@@ -630,17 +688,18 @@ bool TCompilePipeline::LinkPlacedCode()
               << QString::fromLatin1(kLinkedFile) << QString::fromLatin1(kObjectFile);
     TPlainLineSink printed;
     TRunOptions options;
-    options.Child = ToolSetup(work, m_linkerFd.Get(), kLinkerFile, arguments);
+    options.Child = ToolSetup(work, m_linkerFd.Get(), kLinkerFile, arguments, ToolLimits());
     options.OutputLines = &printed;
     options.StopRequested = &m_stopRequested;
     m_objcopyRunning = true;
-    const quint32 linkerExit =
-        RunAndWait(ToolCommandLine(work, m_linkerFd.Get(), kLinkerFile, arguments), SW_HIDE, kToolStartDirectory, options);
+    const TToolEnd linkerEnd =
+        RunToolAndWait({ToolProgram(work, m_linkerFd.Get(), kLinkerFile), arguments}, kToolStartDirectory, options);
+    const bool linked = linkerEnd == TToolEnd{TToolEndKind::Exited, 0};
     m_objcopyRunning = false;
 
     const auto endWithoutListing = [this] {
-        RemoveWorkFiles({kSourceFile, kObjectFile, kLinkedFile, kLinkerScriptFile, kImageFile, kObjcopyFile,
-                         kAssemblerFile, kLinkerFile});
+        RemoveCompileFiles();
+        RemoveWorkFiles({kImageFile});
         EndWithoutListing();
         return false;
     };
@@ -650,11 +709,15 @@ bool TCompilePipeline::LinkPlacedCode()
     }
     QStringList lines = LinkerLinesInAssemblerForm(printed.Lines(), work.Path());
     // A failed link always closes the error gate, whatever the linker said.
-    if (linkerExit != 0 && !lines.join(QLatin1Char('\n')).contains(kErrorMarker, Qt::CaseSensitive))
+    if (!linked && !lines.join(QLatin1Char('\n')).contains(kErrorMarker, Qt::CaseSensitive))
         lines.append(SettingErrorLine(0, "the code could not be linked at " + HexAddress(m_codePlacement.Address)));
     if (!lines.isEmpty())
         m_window.ErrorLines().ApplyLines(lines, false);
-    if (linkerExit != 0 || !work.IsRegularFile(kLinkedFile))
+    if (!linked) {
+        NameLimitThatEnded(QStringLiteral("The linker"), EndingSignal(linkerEnd));
+        return endWithoutListing();
+    }
+    if (!work.IsRegularFile(kLinkedFile))
         return endWithoutListing();
     return true;
 }

@@ -3,28 +3,34 @@
 // One compile, in two halves:
 //   ConvertClick            disable Compile, make the tools runnable, empty
 //                           Errors, write src.s, start the assembler under
-//                           capture;
+//                           capture (with line information and the list of
+//                           files it reads, for the code checks);
 //   onterminatedDosCommand  (when the assembler has ended and its last line is
 //                           in Errors) run objcopy with its messages joining
-//                           Errors, remove the work files, list the image or
-//                           empty Output, enable Compile.
+//                           Errors, run the code checks on s.o, remove the
+//                           work files, list the image with the checks'
+//                           findings after the assembler's lines, or empty
+//                           Output; enable Compile.
 // Both run on the UI thread against a TWindowState. StopCompile (Esc) ends a
-// running compile early. Every ending that makes no listing leaves Output
-// empty; the image of the last listing is kept, so that another style can
-// list it again (ListingInStyle).
+// running compile early at any stage. Every ending that makes no listing
+// leaves Output empty; the image of the last listing is kept, so that another
+// style can list it again (ListingInStyle).
 //
 // The tools run from sealed in-memory files made once per pipeline, or, where
-// the system has none, from files staged in the work directory. The work
-// files live in a private directory of this object's own (TWorkDirectory),
-// made at the first compile, made anew when it is no longer the same private
-// directory, and removed with the object; a compile never touches the current
-// directory and two running programs never meet.
+// the system has none, from files staged in the work directory, always under
+// resource limits (TToolLimits). The work files live in a private directory
+// of this object's own (TWorkDirectory), made at the first compile, made anew
+// when it is no longer the same private directory, and removed with the
+// object; every work file is reached through the directory's descriptor, a
+// compile never touches the current directory, and two running programs
+// never meet.
 
 #include "listing/CodeListing.h"
 #include "pipeline/CodeCheckRun.h"
 #include "pipeline/FileDescriptor.h"
 #include "pipeline/SourceWrapper.h"
 #include "placement/Placement.h"
+#include "pipeline/ToolLimits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -63,9 +69,10 @@ public:
     void ConvertClick();
     void onterminatedDosCommand(QObject* sender);
 
-    // Stops a running compile: the tool is killed, Errors gets one more line
-    // saying so, Output is emptied and Compile enabled. False, doing nothing,
-    // when no compile runs.
+    // Stops a running compile at any stage (the assembler, objcopy, the code
+    // checks' own assembler runs): the tool is killed, Errors gets one more
+    // line saying so, Output is emptied and Compile enabled. False, doing
+    // nothing, when no compile runs.
     bool StopCompile();
     bool IsCompiling() const { return m_compiling; }
 
@@ -102,6 +109,11 @@ public:
     // An image larger than this many bytes is refused before it is read.
     void SetImageSizeLimit(qint64 bytes);
 
+    // What the tools may take of the machine; a limit that ends one is named
+    // in Errors. The file size limit is raised to what the image limit needs.
+    void SetToolLimits(const TToolLimits& limits) { m_toolLimits = limits; }
+    TToolLimits ToolLimits() const;
+
     // The private work directory; empty until a compile has made it.
     QString WorkDirectory() const;
 
@@ -135,10 +147,16 @@ private:
     bool LinkPlacedCode();
     QStringList AssemblerArguments() const;
     void RemoveWorkFiles(std::initializer_list<const char*> names);
+    // Every file of a compile but the image.
+    void RemoveCompileFiles();
     // The end of every compile: Output gets the listing of `image` in `style`
     // or is emptied, `message` (if any) is shown, Compile is enabled.
     void EndCompile(const std::optional<QByteArray>& image, TCodeStyle style, const QString& message);
     void EndWithoutListing(const QString& message = QString());
+    // Errors names the resource limit that ended `tool`, if one did.
+    void NameLimitThatEnded(const QString& tool, std::optional<int> signal);
+    // Errors says the compile was stopped; no listing.
+    void EndStopped();
     QString MakeListing(const QByteArray& image, TCodeStyle style) const;
     // The code checks on s.o, with the compile's own assembler when they ask for one.
     TCodeCheckResult CheckObject(TCodeStyle style);
@@ -158,6 +176,7 @@ private:
     std::optional<QString> m_placedListing;  // the last placed code's listing, in every style
     QStringList m_includeDirectories;
     qint64 m_imageSizeLimit = kDefaultImageSizeLimit;
+    TToolLimits m_toolLimits;
     std::unique_ptr<TWorkDirectory> m_workDir;
     std::unique_ptr<TDosCommand> m_dosCommand;
     TSourceEncoding m_sourceEncoding = TSourceEncoding::Local8Bit;
@@ -165,6 +184,7 @@ private:
     std::array<QStringList, 4> m_lastFindings;  // of m_lastImage, by style
     bool m_compiling = false;
     bool m_objcopyRunning = false;
+    bool m_checksRunning = false;
     bool m_stopRequested = false;
     bool m_codeChecksEnabled = true;
     bool m_findingsForEveryStyle = false;

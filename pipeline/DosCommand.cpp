@@ -4,6 +4,7 @@
 #include "pipeline/ExitCleanup.h"
 #include "pipeline/LineSink.h"
 #include "pipeline/LineSplitter.h"
+#include "pipeline/ToolStart.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -72,7 +73,8 @@ public:
 
     const quint64 Id;
     TState State = TState::Watching;
-    std::optional<int> ExitCode;
+    // How the program ended; NotStarted until it has.
+    TToolEnd End;
 
 private:
     void ReadOutput();
@@ -117,29 +119,15 @@ TDosCommand::Run::~Run()
 bool TDosCommand::Run::Start(const TProgramCall& call, const QString& workingDirectory, const TChildSetup& child,
                              int maxTimeAfterBeginning, int maxTimeAfterLastOutput)
 {
-    // Standard input is the null device: a program that reads it (an
-    // `.include` of standard input) sees its end at once instead of waiting
-    // for input that never comes.
-    m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.setWorkingDirectory(workingDirectory);
-    m_process.setProgram(call.Program);
-    m_process.setArguments(call.Arguments);
-    InstallChildSetup(m_process, child);
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(); });
     connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
         m_registration.reset();
-        if (status == QProcess::NormalExit)
-            ExitCode = exitCode;
+        End = FinishedToolEnd(status, exitCode);
         StopWatching();
     });
-
-    m_process.start(QIODevice::ReadOnly);
-    // Returns as soon as the program has been executed or has failed to be.
-    if (!m_process.waitForStarted())
+    m_registration = StartTool(m_process, call, workingDirectory, child, true);
+    if (!m_registration)
         return false;
-    if (m_process.state() != QProcess::NotRunning)
-        m_registration = std::make_unique<TExitChildRegistration>(m_process.processId());
 
     if (maxTimeAfterBeginning > 0)
         m_beginningLimit.start(LimitInterval(maxTimeAfterBeginning));
@@ -202,11 +190,7 @@ void TDosCommand::Run::Deliver(TDosCommand* owner, quint64 id)
         const TLineBatch part = run->m_pending.TakeFront(kLinesPerApply);
         run->m_sinceApply.start();
         if (TLineSink* const sink = owner->OutputLines) {
-            QStringList lines;
-            lines.reserve(part.Lines.size());
-            for (const QByteArray& line : part.Lines)
-                lines.append(QString::fromLocal8Bit(line));
-            sink->ApplyLines(lines, part.ReplacesLast);
+            sink->ApplyLines(DecodeToolLines(part.Lines), part.ReplacesLast);
             if (!stillCurrent())
                 return;
         }
@@ -249,14 +233,17 @@ TDosCommand::~TDosCommand() = default;
 // report of its end that is still queued is dropped.
 void TDosCommand::Execute()
 {
-    const TProgramCall call = ResolveCommandLine(CommandLine, WorkingDirectory);
+    const TProgramCall call = Program.isEmpty() ? ResolveCommandLine(CommandLine, WorkingDirectory)
+                                                : TProgramCall{Program, Arguments};
     if (call.Program.isEmpty())
         return;
     m_run.reset();
     auto run = std::make_unique<Run>(*this);
     if (!run->Start(call, EffectiveWorkingDirectory(WorkingDirectory), Child, MaxTimeAfterBeginning,
-                    MaxTimeAfterLastOutput))
-        throw TCreateProcessError((CommandLine + QStringLiteral(" doesn't exist.")).toLocal8Bit().toStdString());
+                    MaxTimeAfterLastOutput)) {
+        const QString named = Program.isEmpty() ? CommandLine : JoinCommandLine(Program, Arguments);
+        throw TCreateProcessError((named + QStringLiteral(" doesn't exist.")).toLocal8Bit().toStdString());
+    }
     m_run = std::move(run);
 }
 
@@ -272,5 +259,12 @@ void TDosCommand::Stop()
 
 std::optional<int> TDosCommand::ExitCode() const
 {
-    return m_run ? m_run->ExitCode : std::nullopt;
+    if (!m_run || m_run->End.Kind != TToolEndKind::Exited)
+        return std::nullopt;
+    return m_run->End.Code;
+}
+
+TToolEnd TDosCommand::End() const
+{
+    return m_run ? m_run->End : TToolEnd{TToolEndKind::Stopped, 0};
 }

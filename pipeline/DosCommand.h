@@ -7,6 +7,7 @@
 // has ended and its last line has been delivered.
 
 #include "pipeline/ChildSetup.h"
+#include "pipeline/ToolStart.h"
 
 #include <QObject>
 #include <QString>
@@ -35,7 +36,10 @@ public:
     // Program and arguments separated by blanks; no shell is involved. A bare
     // program name is taken from WorkingDirectory and run by absolute path.
     QString CommandLine;
-    bool InputToOutput = false;       // echo of standard input, which is always empty
+    // Or the program and its arguments as a list, used as they are (no
+    // splitting) when Program is set.
+    QString Program;
+    QStringList Arguments;
     int MaxTimeAfterBeginning = 0;    // seconds; 0 switches the limit off
     int MaxTimeAfterLastOutput = 0;   // seconds since the last line end; 0 switches it off
     QString WorkingDirectory;         // the program's working directory
@@ -58,6 +62,10 @@ public:
     // How the last run's program ended: its exit code, or nothing when it was
     // killed by a signal or has not ended.
     std::optional<int> ExitCode() const;
+    // How the last run's program ended: exited (with its code), crashed
+    // (with its signal), not started (still running, or never started), or
+    // stopped (Stop, or no run yet).
+    TToolEnd End() const;
 
 private:
     class Run;

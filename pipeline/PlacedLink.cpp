@@ -120,9 +120,9 @@ std::optional<QString> PlacedListing(const QByteArray& image, const TPlacement& 
     return QString::fromLatin1(listing.data(), static_cast<qsizetype>(listing.size()));
 }
 
-TInstructionSet EntryStateOf(const QString& objectPath)
+TInstructionSet EntryStateOf(int objectFd)
 {
-    const std::optional<TArmObject> object = ReadArmObject(QFile::encodeName(objectPath).toStdString(), 0xFFFFFFFFu);
+    const std::optional<TArmObject> object = ReadArmObject(objectFd, 0xFFFFFFFFu);
     if (!object)
         return TInstructionSet::Arm;
     for (const TCodeRegion& region : object->Regions)
@@ -131,12 +131,9 @@ TInstructionSet EntryStateOf(const QString& objectPath)
     return TInstructionSet::Arm;
 }
 
-std::optional<QByteArray> LinkedImage(const QString& elfPath, qint64 maxSize)
+std::optional<QByteArray> LinkedImage(int fd, qint64 maxSize)
 {
-    if (elf_version(EV_CURRENT) == EV_NONE)
-        return std::nullopt;
-    const int fd = ::open(QFile::encodeName(elfPath).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0 || elf_version(EV_CURRENT) == EV_NONE)
         return std::nullopt;
     Elf* elf = elf_begin(fd, ELF_C_READ, nullptr);
     std::optional<QByteArray> image;
@@ -188,6 +185,5 @@ std::optional<QByteArray> LinkedImage(const QString& elfPath, qint64 maxSize)
     }
     if (elf != nullptr)
         elf_end(elf);
-    ::close(fd);
     return image;
 }

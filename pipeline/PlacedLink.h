@@ -53,7 +53,7 @@ std::optional<QString> PlacedListing(const QByteArray& image, const TPlacement& 
 // loaded sections from the lowest address to the end of the highest, gaps
 // filled with zeros. Nothing when the file cannot be read or the image would
 // be longer than `maxSize` bytes.
-std::optional<QByteArray> LinkedImage(const QString& elfPath, qint64 maxSize);
+std::optional<QByteArray> LinkedImage(int elfFd, qint64 maxSize);
 
 // The state the code in `objectPath` starts in (its first mapping symbol).
-TInstructionSet EntryStateOf(const QString& objectPath);
+TInstructionSet EntryStateOf(int objectFd);

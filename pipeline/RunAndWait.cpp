@@ -1,7 +1,6 @@
 #include "pipeline/RunAndWait.h"
 
 #include "pipeline/CommandLine.h"
-#include "pipeline/ExitCleanup.h"
 #include "pipeline/LineSink.h"
 #include "pipeline/LineSplitter.h"
 
@@ -16,11 +15,13 @@ constexpr quint32 kSignalExitBase = 128;
 constexpr qint64 kMaxKeptOutput = 1 << 20;
 
 // Read as it comes, so that the program never blocks on a full pipe.
-void TakeOutput(QProcess& process, QByteArray& kept, const TLineSink* sink)
+void TakeOutput(QProcess& process, QByteArray& kept, const TRunOptions& options)
 {
-    if (sink == nullptr)
+    if (options.OutputLines == nullptr)
         return;
     const QByteArray bytes = process.readAll();
+    if (kept.size() + bytes.size() > kMaxKeptOutput && options.OutputCut != nullptr)
+        *options.OutputCut = true;
     if (kept.size() < kMaxKeptOutput)
         kept += bytes.left(kMaxKeptOutput - kept.size());
 }
@@ -34,36 +35,39 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
     // there is nothing for the show value to hide.
     Q_UNUSED(showWindow);
 
-    const TProgramCall call = ResolveCommandLine(commandLine, workingDirectory);
+    const TToolEnd end = RunToolAndWait(ResolveCommandLine(commandLine, workingDirectory), workingDirectory, options);
+    switch (end.Kind) {
+    case TToolEndKind::Exited:
+        return static_cast<quint32>(end.Code);
+    case TToolEndKind::Crashed:
+        return kSignalExitBase + static_cast<quint32>(end.Code);
+    case TToolEndKind::NotStarted:
+    case TToolEndKind::Stopped:
+        break;
+    }
+    return RunAndWaitNotStarted;
+}
+
+TToolEnd RunToolAndWait(const TProgramCall& call, const QString& workingDirectory, const TRunOptions& options)
+{
     if (call.Program.isEmpty()) {
         QCoreApplication::processEvents();
-        return RunAndWaitNotStarted;
+        return {TToolEndKind::NotStarted, 0};
     }
 
     QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (options.OutputLines != nullptr)
-        process.setProcessChannelMode(QProcess::MergedChannels);
-    else {
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-    }
-    process.setWorkingDirectory(EffectiveWorkingDirectory(workingDirectory));
-    process.setProgram(call.Program);
-    process.setArguments(call.Arguments);
-    InstallChildSetup(process, options.Child);
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted()) {
+    const std::unique_ptr<TExitChildRegistration> registration =
+        StartTool(process, call, EffectiveWorkingDirectory(workingDirectory), options.Child, options.OutputLines != nullptr);
+    if (!registration) {
         QCoreApplication::processEvents();
-        return RunAndWaitNotStarted;
+        return {TToolEndKind::NotStarted, 0};
     }
-    const TExitChildRegistration registration(process.processId());
 
     QByteArray output;
     bool stopped = false;
     for (;;) {
         const bool finished = process.waitForFinished(kWaitSliceMs);
-        TakeOutput(process, output, options.OutputLines);
+        TakeOutput(process, output, options);
         QCoreApplication::processEvents();
         if (options.StopRequested != nullptr && *options.StopRequested && process.state() != QProcess::NotRunning) {
             process.kill();
@@ -75,21 +79,17 @@ quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString
         if (finished || process.state() == QProcess::NotRunning)
             break;
     }
-    TakeOutput(process, output, options.OutputLines);
+    TakeOutput(process, output, options);
     if (options.OutputLines != nullptr) {
         TLineSplitter splitter;
         TLineBatch batch;
         splitter.Feed(output, batch);
         splitter.Finish(batch);
-        QStringList lines;
-        for (const QByteArray& line : batch.Lines)
-            lines.append(QString::fromLocal8Bit(line));
+        const QStringList lines = DecodeToolLines(batch.Lines);
         if (!lines.isEmpty())
             options.OutputLines->ApplyLines(lines, false);
     }
     if (stopped)
-        return RunAndWaitNotStarted;
-    if (process.exitStatus() == QProcess::CrashExit)
-        return kSignalExitBase + static_cast<quint32>(process.exitCode());
-    return static_cast<quint32>(process.exitCode());
+        return {TToolEndKind::Stopped, 0};
+    return FinishedToolEnd(process.exitStatus(), process.exitCode());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pipeline/ChildSetup.h"
+#include "pipeline/CommandLine.h"
+#include "pipeline/ToolStart.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,6 +21,8 @@ struct TRunOptions {
     // Where the program's messages (standard output and error, merged) go,
     // line by line once it has ended; thrown away when null.
     TLineSink* OutputLines = nullptr;
+    // Set when the program said more than is kept (1 MiB).
+    bool* OutputCut = nullptr;
     // Looked at between slices: once set, the program is killed and the call
     // returns RunAndWaitNotStarted.
     const bool* StopRequested = nullptr;
@@ -33,3 +37,7 @@ struct TRunOptions {
 // program name is taken from workingDirectory, where the program also runs.
 quint32 RunAndWait(const QString& commandLine, quint16 showWindow, const QString& workingDirectory,
                    const TRunOptions& options = {});
+
+// RunAndWait for a program and its arguments given as a list (nothing is
+// split), with how it ended: exited, crashed, not started, or stopped.
+TToolEnd RunToolAndWait(const TProgramCall& call, const QString& workingDirectory, const TRunOptions& options = {});

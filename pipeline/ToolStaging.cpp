@@ -122,7 +122,3 @@ TInMemoryTool::~TInMemoryTool()
     ::close(m_fd);
 }
 
-QString TInMemoryTool::ProgramPath() const
-{
-    return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
-}

@@ -49,9 +49,6 @@ public:
     TInMemoryTool& operator=(const TInMemoryTool&) = delete;
 
     int Fd() const { return m_fd; }
-    // A path that executes the file, for a program that cannot be handed the
-    // descriptor itself.
-    QString ProgramPath() const;
 
 private:
     explicit TInMemoryTool(int fd)

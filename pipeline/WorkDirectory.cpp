@@ -34,24 +34,31 @@ QString SystemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Empties an abandoned directory of the files in it (not following links,
-// not descending), then removes it by its name under `parentFd`.
+// The owner mark, a regular file of this user's, is in the directory.
+bool HasOwnerMark(int directoryFd)
+{
+    struct stat mark {};
+    return ::fstatat(directoryFd, kOwnerMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode)
+           && mark.st_uid == ::geteuid();
+}
+
+bool WriteOwnerMark(int directoryFd)
+{
+    const int fd = ::openat(directoryFd, kOwnerMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    static constexpr char kText[] = "A work directory of Vendrel, removed when its program ends.\n";
+    const bool written = ::write(fd, kText, sizeof kText - 1) == static_cast<ssize_t>(sizeof kText - 1);
+    return ::close(fd) == 0 && written;
+}
+
+// Empties an abandoned directory of the work files (by their names, never
+// following a link), then removes it by its name under `parentFd` if nothing
+// else is left in it.
 void RemoveAbandoned(int parentFd, const char* name, int directoryFd)
 {
-    const int listFd = ::dup(directoryFd);
-    if (listFd < 0)
-        return;
-    DIR* listing = ::fdopendir(listFd);
-    if (listing == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        ::unlinkat(directoryFd, entry->d_name, 0);
-    }
-    ::closedir(listing);
+    for (const char* file : kWorkFileNames)
+        ::unlinkat(directoryFd, file, 0);
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
@@ -73,11 +80,17 @@ std::unique_ptr<TWorkDirectory> TWorkDirectory::Create(const QString& parent, QS
     }
     // Whatever the umask took away.
     ::fchmod(fd, 0700);
-    // Held until the descriptor closes, also when the process is killed.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     std::unique_ptr<TWorkDirectory> directory(new TWorkDirectory(QFile::decodeName(pattern), fd));
     struct stat status {};
+    errno = 0;
     if (::fstat(fd, &status) != 0 || !IsOurs(status)) {
+        error = SystemReason(errno != 0 ? errno : EPERM);
+        return nullptr;
+    }
+    // Held until the descriptor closes, also when the process is killed. No
+    // other instance takes an unmarked directory, so the lock is free here;
+    // the mark follows the lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !WriteOwnerMark(fd)) {
         error = SystemReason(errno != 0 ? errno : EPERM);
         return nullptr;
     }
@@ -153,10 +166,10 @@ void RemoveAbandonedWorkDirectories(const QString& parent)
         if (fd < 0)
             continue;
         struct stat opened {};
-        // A free lock: the instance that made it is gone. The lock is kept
-        // while the directory is emptied.
+        // Marked, and a free lock: made here, and the instance that made it
+        // is gone. The lock is kept while the directory is emptied.
         if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            && HasOwnerMark(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             RemoveAbandoned(parentFd, entry->d_name, fd);
         ::close(fd);
     }

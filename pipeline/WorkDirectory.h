@@ -8,16 +8,29 @@
 //
 // Removal deletes only the work files by their names inside the directory this
 // object made, and then that directory itself if its name still leads to it.
-// The lock tells a later start that the directory's instance is alive; one
-// whose lock is free was left by an instance that was killed.
+//
+// Which directories are this program's: the lock on the directory is taken
+// before the owner mark (kOwnerMarkName) is written into it, and is held until
+// the owner's descriptor closes, also when the process is killed. A directory
+// with the mark and a free lock was therefore made here and its owner is gone;
+// one without the mark is either still being made or not ours, and is left
+// alone. Making and locking are one step for every other instance.
 
 #include <QString>
 
 #include <memory>
 
-// Every name a compile makes inside the directory.
-inline constexpr const char* kWorkFileNames[] = {"src.s", "s.o", "s.bin", "arm_as.exe", "arm_objcopy.exe",
-                                                 "s.elf", "link.ld", "arm_ld.exe"};
+// The file that marks a directory as made, and locked, by this program.
+inline constexpr const char kOwnerMarkName[] = ".vendrel-owner";
+
+// Every name a compile makes inside the directory, the code checks' files
+// among them: nothing else is ever made, read or removed there. The owner
+// mark comes last, so that a directory is never left unmarked with work files
+// still in it.
+inline constexpr const char* kWorkFileNames[] = {"src.s",   "s.o",     "s.d",       "s.bin",
+                                                 "arm_as.exe", "arm_objcopy.exe", "arm7.s", "arm7.o",
+                                                 "lines.o", "lines.lst", "s.elf",     "link.ld",
+                                                 "arm_ld.exe", kOwnerMarkName};
 
 class TWorkDirectory {
 public:
@@ -53,6 +66,7 @@ private:
 };
 
 // Removes the work directories under `parent` that this user's killed
-// instances left: named like ours, owned by this user, mode 0700, and not
-// locked. Only what lies directly inside them goes, then the directory.
+// instances left: named like ours, owned by this user, mode 0700, holding the
+// owner mark, and not locked. Only the work files go, by their names, then the
+// directory if nothing else is in it.
 void RemoveAbandonedWorkDirectories(const QString& parent);

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(TCodeStyle)
 
 namespace {
@@ -24,6 +27,8 @@ struct TChecked {
     int arm7Runs = 0;
     int lineInfoRuns = 0;
     QStringList lines;  // the findings as Errors shows them
+    std::vector<std::string> opened;  // the names the checks asked to open
+    QString arm7Source;               // what the ARM7 test was given
 };
 
 // Assembles `userText` the way a compile does (src.s in a fresh directory,
@@ -39,6 +44,20 @@ public:
     bool Ready() const { return m_dir.isValid() && !m_as.isEmpty(); }
     void SetMaxCodeSize(std::uint64_t bytes) { m_maxCodeSize = bytes; }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
+    // Bare names inside the bench's folder, never through a link; every name
+    // asked for is kept.
+    TWorkFileOpener Opener(std::vector<std::string>* asked = nullptr) const
+    {
+        const QByteArray folder = QFile::encodeName(m_dir.path());
+        return [folder, asked](const std::string& name) {
+            if (asked)
+                asked->push_back(name);
+            const int directory = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(directory);
+            return fd;
+        };
+    }
 
     TChecked Check(const QString& userText, TCodeStyle style)
     {
@@ -50,30 +69,35 @@ public:
         file.close();
         QFile::remove(Path(QStringLiteral("s.o")));
 
-        checked.assembled = Run({QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")}).second == 0;
-        const TArm7Assembly arm7 = [&]() {
+        // The compile's own assembly gives the line information.
+        checked.assembled = Run({QStringLiteral("-g"), QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")}).second == 0;
+        const TArm7Assembly arm7 = [&](const std::string& arm7Source) {
             ++checked.arm7Runs;
-            const QByteArray printed =
-                Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"), QStringLiteral("src.s")})
-                    .first;
-            std::vector<std::string> messages;
+            checked.arm7Source = QString::fromStdString(arm7Source);
+            TArm7Messages messages;
+            QFile written(Path(QString::fromLatin1(kArm7SourceName)));
+            if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return messages;
+            written.write(arm7Source.data(), static_cast<qint64>(arm7Source.size()));
+            written.close();
+            const QByteArray printed = Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"),
+                                            QString::fromLatin1(kArm7SourceName)})
+                                           .first;
             for (const QByteArray& line : printed.split('\n'))
-                messages.push_back(line.toStdString());
+                messages.Lines.push_back(line.toStdString());
             return messages;
         };
 
         const TLineInfoAssembly lineInfo = [&](bool withListing) -> std::optional<TLineInfoFiles> {
             ++checked.lineInfoRuns;
+            if (!withListing)
+                return TLineInfoFiles{"s.o", std::string()};
             QFile::remove(Path(QStringLiteral("lines.lst")));
-            QStringList arguments{QStringLiteral("-g"), QStringLiteral("-o"), QStringLiteral("lines.o"), QStringLiteral("src.s")};
-            if (withListing)
-                arguments.prepend(QStringLiteral("-aln=lines.lst"));
-            if (Run(arguments).second != 0)
+            if (Run({QStringLiteral("-aln=lines.lst"), QStringLiteral("-o"), QStringLiteral("lines.o"), QStringLiteral("src.s")}).second != 0)
                 return std::nullopt;
-            return TLineInfoFiles{Path(QStringLiteral("lines.o")).toStdString(),
-                                  withListing ? Path(QStringLiteral("lines.lst")).toStdString() : std::string()};
+            return TLineInfoFiles{"s.o", "lines.lst"};
         };
-        checked.report = CheckCode(Path(QStringLiteral("s.o")).toStdString(), style, "src.s", arm7, lineInfo, m_maxCodeSize);
+        checked.report = CheckCode(Opener(&checked.opened), "s.o", style, "src.s", arm7, lineInfo, m_maxCodeSize);
         for (const TCodeFinding& finding : checked.report.Findings)
             checked.lines << QString::fromStdString(FindingLine(finding));
         return checked;
@@ -114,6 +138,7 @@ private slots:
     void includedFileIsNamed();
     void arm7Messages_data();
     void arm7Messages();
+    void filesAreOpenedByBareNameOnly();
     void unreadableObjectGivesNothing();
     void codeOverTheSizeLimitIsNotRead();
     void findingLineForm();
@@ -328,44 +353,64 @@ void TestCodeChecks::includedFileIsNamed()
 
 void TestCodeChecks::arm7Messages_data()
 {
-    QTest::addColumn<QString>("message");  // what the ARM7TDMI assembly printed
-    QTest::addColumn<int>("line");         // the line of the one finding; 0 for none
+    // What the ARM7TDMI assembly of the checks' own source printed; %LINE% is
+    // the line that source gives the clz.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("found");  // the clz is named
 
-    QTest::newRow("error on a line") << "src.s:7: Error: selected processor does not support `clz r0,r1' in ARM mode" << 7;
-    QTest::newRow("largest line number") << "src.s:2147483647: Error: x" << 2147483647;
-    QTest::newRow("line number past the int range") << "src.s:2147483648: Error: x" << 0;
-    QTest::newRow("line number of thirty digits") << "src.s:123456789012345678901234567890: Error: x" << 0;
-    QTest::newRow("negative line number") << "src.s:-5: Error: x" << 0;
-    QTest::newRow("signed line number") << "src.s:+5: Error: x" << 0;
-    QTest::newRow("letters after the digits") << "src.s:7x: Error: x" << 0;
-    QTest::newRow("no line number") << "src.s:: Error: x" << 0;
-    QTest::newRow("no place at all") << ": Error: x" << 0;
-    QTest::newRow("a warning") << "src.s:7: Warning: x" << 0;
-    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("error on its line")
+        << "arm7.s:%LINE%: Error: selected processor does not support `clz r0,r1' in ARM mode" << true;
+    QTest::newRow("largest line number, no instruction there") << "arm7.s:2147483647: Error: x" << false;
+    QTest::newRow("line number past the int range") << "arm7.s:2147483648: Error: x" << false;
+    QTest::newRow("line number of thirty digits") << "arm7.s:123456789012345678901234567890: Error: x" << false;
+    QTest::newRow("negative line number") << "arm7.s:-5: Error: x" << false;
+    QTest::newRow("signed line number") << "arm7.s:+%LINE%: Error: x" << false;
+    QTest::newRow("letters after the digits") << "arm7.s:%LINE%x: Error: x" << false;
+    QTest::newRow("no line number") << "arm7.s:: Error: x" << false;
+    QTest::newRow("another file") << "src.s:%LINE%: Error: x" << false;
+    QTest::newRow("no place at all") << ": Error: x" << false;
+    QTest::newRow("a warning") << "arm7.s:%LINE%: Warning: x" << false;
+    QTest::newRow("empty") << "" << false;
 }
 
 void TestCodeChecks::arm7Messages()
 {
     QFETCH(QString, message);
-    QFETCH(int, line);
+    QFETCH(bool, found);
 
     // clz is a later architecture's: the checks ask the ARM7TDMI assembly.
     QVERIFY(m_bench->Check(QStringLiteral("clz r0, r1\nbx lr"), csArdsStandard).assembled);
     int arm7Runs = 0;
-    const TArm7Assembly arm7 = [&]() {
+    const TArm7Assembly arm7 = [&](const std::string& source) {
         ++arm7Runs;
-        return std::vector<std::string>{"src.s: Assembler messages:", message.toStdString()};
+        int line = 0;
+        int clzLine = 0;
+        for (const QString& text : QString::fromStdString(source).split(QLatin1Char('\n'))) {
+            ++line;
+            if (text.contains(QLatin1String("clz")))
+                clzLine = line;
+        }
+        TArm7Messages messages;
+        messages.Lines = {"arm7.s: Assembler messages:",
+                          QString(message).replace(QLatin1String("%LINE%"), QString::number(clzLine)).toStdString()};
+        return messages;
     };
-    const TCodeCheckReport report =
-        CheckCode(m_bench->Path(QStringLiteral("s.o")).toStdString(), csArdsStandard, "src.s", arm7, nullptr, 1u << 20);
+    const TCodeCheckReport report = CheckCode(m_bench->Opener(), "s.o", csArdsStandard, "src.s", arm7, nullptr, 1u << 20);
     QCOMPARE(arm7Runs, 1);
-    if (line == 0) {
-        QVERIFY(report.Findings.empty());
-    } else {
-        QCOMPARE(report.Findings.size(), std::size_t(1));
-        QCOMPARE(report.Findings[0].Line, line);
-        QCOMPARE(report.Findings[0].File, std::string("src.s"));
-    }
+    QCOMPARE(report.Findings.size(), std::size_t(found ? 1 : 0));
+    if (found)
+        QVERIFY(report.Findings[0].Text.find("ARM7") != std::string::npos);
+}
+
+void TestCodeChecks::filesAreOpenedByBareNameOnly()
+{
+    // A data word and an instruction the ARM7 lacks: every file the checks read.
+    const TChecked checked = m_bench->Check(QStringLiteral("clz r0, r1\n.word missing_symbol\nbx lr"), csArdsStandard);
+    QVERIFY(checked.assembled);
+    QCOMPARE(checked.lines.size(), 2);
+    QVERIFY(!checked.opened.empty());
+    for (const std::string& name : checked.opened)
+        QVERIFY2(name.find('/') == std::string::npos, name.c_str());
 }
 
 void TestCodeChecks::unreadableObjectGivesNothing()
@@ -375,9 +420,9 @@ void TestCodeChecks::unreadableObjectGivesNothing()
         ++lineInfoRuns;
         return std::nullopt;
     };
-    const TArm7Assembly arm7 = [&]() {
+    const TArm7Assembly arm7 = [&](const std::string&) {
         ++lineInfoRuns;
-        return std::vector<std::string>();
+        return TArm7Messages();
     };
     const QString notElf = m_bench->Path(QStringLiteral("not-an-object.o"));
     QFile file(notElf);
@@ -385,8 +430,8 @@ void TestCodeChecks::unreadableObjectGivesNothing()
     file.write("plain text, no ELF");
     file.close();
 
-    for (const QString& path : {notElf, m_bench->Path(QStringLiteral("missing.o"))}) {
-        const TCodeCheckReport report = CheckCode(path.toStdString(), csArdsStandard, "src.s", arm7, lineInfo, 1u << 20);
+    for (const std::string name : {"not-an-object.o", "missing.o"}) {
+        const TCodeCheckReport report = CheckCode(m_bench->Opener(), name, csArdsStandard, "src.s", arm7, lineInfo, 1u << 20);
         QVERIFY(report.Findings.empty());
         QCOMPARE(report.Entry, ceArm);
     }

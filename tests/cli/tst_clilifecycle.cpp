@@ -3,8 +3,10 @@
 // limit, with a temporary folder mounted noexec. Nothing may be left behind:
 // no work directory, no tool still running.
 
+#include "ChildCatcher.h"
 #include "CompileFixture.h"
 #include "ProcessTable.h"
+#include "TestFiles.h"
 
 #include "pipeline/SourceWrapper.h"
 
@@ -26,16 +28,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-}  // namespace
-
 using processtable::ChildrenOf;
 using processtable::IsGone;
 
@@ -56,6 +48,10 @@ private slots:
     void relativeIncludes();
     void maxSize_data();
     void maxSize();
+    void limitThatEndedTheAssemblerIsNamed();
+    void foreignFoldersAreLeftAlone_data();
+    void foreignFoldersAreLeftAlone();
+    void parallelRunsShareTheTemporaryFolder();
 
 private:
     void Start(QProcess& cli, const QStringList& arguments, const std::function<void()>& inChild = {});
@@ -116,22 +112,45 @@ QString TestCliLifecycle::WorkDirectoryWithSource() const
 void TestCliLifecycle::signalEndsCleanly_data()
 {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGPIPE") << int(SIGPIPE);
+    QTest::addColumn<bool>("inTheChecks");  // else while the compile's assembler waits on an include
+    for (const bool inTheChecks : {false, true}) {
+        const char* stage = inTheChecks ? ", in the checks" : "";
+        QTest::addRow("SIGTERM%s", stage) << int(SIGTERM) << inTheChecks;
+        QTest::addRow("SIGHUP%s", stage) << int(SIGHUP) << inTheChecks;
+        QTest::addRow("SIGINT%s", stage) << int(SIGINT) << inTheChecks;
+        QTest::addRow("SIGPIPE%s", stage) << int(SIGPIPE) << inTheChecks;
+    }
 }
 
 void TestCliLifecycle::signalEndsCleanly()
 {
     QFETCH(int, signalNumber);
+    QFETCH(bool, inTheChecks);
 
     QProcess cli;
-    Start(cli, {QStringLiteral("waits.s")});
-    // The assembler waits for the FIFO to be opened for writing.
-    QTRY_VERIFY_WITH_TIMEOUT(!WorkDirectoryWithSource().isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(cli.processId()).isEmpty(), 10000);
-    const QList<pid_t> tools = ChildrenOf(cli.processId());
+    QList<pid_t> tools;
+    if (inTheChecks) {
+        QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), SourceWithALongArm7Test()));
+        // At the lowest priority, with its tools, so that the watching thread
+        // is not kept waiting behind them on a busy machine.
+        // A run whose checks' assembler ended unseen is run again.
+        for (int attempt = 0; attempt < 5 && tools.isEmpty(); ++attempt) {
+            if (cli.state() != QProcess::NotRunning)
+                QVERIFY(cli.waitForFinished(60000));
+            Start(cli, {QStringLiteral("big.s")}, [] { [[maybe_unused]] const int niceness = ::nice(19); });
+            const TChildCatcher catcher(cli.processId(), "-mcpu=arm7tdmi");
+            QTRY_VERIFY_WITH_TIMEOUT(catcher.Caught() != 0 || cli.state() == QProcess::NotRunning, 60000);
+            if (catcher.Caught() != 0)
+                tools = {catcher.Caught()};
+        }
+        QVERIFY2(!tools.isEmpty(), "the checks' assembler was never seen running");
+    } else {
+        Start(cli, {QStringLiteral("waits.s")});
+        // The assembler waits for the FIFO to be opened for writing.
+        QTRY_VERIFY_WITH_TIMEOUT(!WorkDirectoryWithSource().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ChildrenOf(cli.processId()).isEmpty(), 10000);
+        tools = ChildrenOf(cli.processId());
+    }
 
     QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), signalNumber), 0);
     QVERIFY(cli.waitForFinished(10000));
@@ -294,6 +313,106 @@ void TestCliLifecycle::maxSize()
     }
     QFile::remove(m_dir->filePath(QStringLiteral("big.s")));
     QCOMPARE(WorkDirectories(), QStringList());
+}
+
+// The assembler reading without end: its memory limit ends it, and the
+// command says so.
+void TestCliLifecycle::limitThatEndedTheAssemblerIsNamed()
+{
+    QVERIFY(WriteFile(m_dir->filePath(QStringLiteral("big.s")), ".include \"/dev/zero\"\n"));
+    QProcess cli;
+    Start(cli, {QStringLiteral("big.s")});
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = cli.readAllStandardError();
+    QVERIFY2(errors.contains("The assembler ran out of the 1024 MiB of memory it may use."), errors.constData());
+    QCOMPARE(WorkDirectories(), QStringList());
+}
+
+void TestCliLifecycle::foreignFoldersAreLeftAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("vendrel-backup") << "vendrel-backup" << 0700;
+    QTest::newRow("vendrel-notes1") << "vendrel-notes1" << 0700;
+    QTest::newRow("named like a work directory") << "vendrel-Q7xK2p" << 0700;
+}
+
+void TestCliLifecycle::foreignFoldersAreLeftAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+
+    // The user's own folder in the temporary folder, holding names the
+    // compile also uses.
+    const QString folder = m_temp->filePath(name);
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(mode)), 0);
+    const QStringList files{QStringLiteral("notes.txt"), QStringLiteral("s.o"), QStringLiteral("src.s")};
+    for (const QString& file : files)
+        QVERIFY(WriteFile(folder + u'/' + file, "the user's " + file.toLatin1()));
+
+    for (int run = 0; run < 2; ++run) {
+        QProcess cli;
+        Start(cli, {QStringLiteral("good.s")});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+    }
+    QCOMPARE(WorkDirectories(), QStringList{name});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), files);
+    for (const QString& file : files)
+        QCOMPARE(ReadAll(folder + u'/' + file), "the user's " + file.toLatin1());
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+// As make -j runs them: many at once, one temporary folder.
+void TestCliLifecycle::parallelRunsShareTheTemporaryFolder()
+{
+    constexpr int kRuns = 400;
+    constexpr int kAtOnce = 8;
+    const QByteArray listing("023FE074 012FFF11\nE0000000 00000008\nE3A00001 E12FFF1E\n023FE074 E3520003\n");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    int started = 0;
+    int ended = 0;
+    QStringList faults;
+    std::vector<std::unique_ptr<QProcess>> running;
+    QEventLoop loop;
+    std::function<void()> startNext = [&]() {
+        if (started == kRuns)
+            return;
+        ++started;
+        auto cli = std::make_unique<QProcess>();
+        QProcess* process = cli.get();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(m_dir->path());
+        QObject::connect(process, &QProcess::finished, &loop, [&, process](int exitCode, QProcess::ExitStatus status) {
+            const QByteArray output = process->readAllStandardOutput();
+            if (status != QProcess::NormalExit || exitCode != 0 || output != listing)
+                faults << QStringLiteral("exit %1: %2 %3")
+                              .arg(exitCode)
+                              .arg(QString::fromLocal8Bit(output), QString::fromLocal8Bit(process->readAllStandardError()));
+            if (++ended == kRuns)
+                loop.quit();
+            else
+                startNext();
+        });
+        process->start(QStringLiteral(VENDREL_CLI_PATH), {QStringLiteral("good.s")});
+        running.push_back(std::move(cli));
+    };
+    for (int i = 0; i < kAtOnce; ++i)
+        startNext();
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    QCOMPARE(ended, kRuns);
+    QCOMPARE(faults, QStringList());
+    QCOMPARE(WorkDirectories(), QStringList());
+    QCOMPARE(QDir(m_temp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCliLifecycle)

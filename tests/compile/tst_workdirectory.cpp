@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -115,20 +116,31 @@ void TestWorkDirectory::abandonedDirectories_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("left by a killed instance") << "abandoned" << true;
-    QTest::newRow("locked by a live instance") << "locked" << false;
-    QTest::newRow("made here and alive") << "alive" << false;
-    QTest::newRow("open to others") << "mode 0755" << false;
-    QTest::newRow("another user's") << "other user" << false;
-    QTest::newRow("a link named like one") << "link" << false;
-    QTest::newRow("another name") << "other name" << false;
-    QTest::newRow("a file named like one") << "file" << false;
+    QTest::addColumn<QStringList>("left");  // what stays in it when it is not removed
+
+    const QStringList userFiles{QStringLiteral("arm_as.exe"), QStringLiteral("notes.txt"), QStringLiteral("s.o"),
+                                QStringLiteral("src.s")};
+    QTest::newRow("left by a killed instance") << "killed" << true << QStringList();
+    QTest::newRow("left by a killed instance, with a file of the user's in it")
+        << "killed, user's file" << false << QStringList{QStringLiteral("notes.txt")};
+    QTest::newRow("locked by a live instance") << "killed, locked" << false
+                                               << QStringList{QStringLiteral("s.o"), QStringLiteral("src.s"),
+                                                              QString::fromLatin1(kOwnerMarkName)};
+    QTest::newRow("made here and alive") << "alive" << false << QStringList{QString::fromLatin1(kOwnerMarkName)};
+    QTest::newRow("the user's vendrel-backup") << "vendrel-backup" << false << userFiles;
+    QTest::newRow("the user's vendrel-notes1") << "vendrel-notes1" << false << userFiles;
+    QTest::newRow("marked, but open to others") << "mode 0755" << false << userFiles + QStringList{QStringLiteral(".vendrel-owner")};
+    QTest::newRow("another user's") << "other user" << false << userFiles + QStringList{QStringLiteral(".vendrel-owner")};
+    QTest::newRow("a link named like one") << "link" << false << QStringList();
+    QTest::newRow("another name") << "other name" << false << userFiles + QStringList{QStringLiteral(".vendrel-owner")};
+    QTest::newRow("a file named like one") << "file" << false << QStringList();
 }
 
 void TestWorkDirectory::abandonedDirectories()
 {
     QFETCH(QString, kind);
     QFETCH(bool, removed);
+    QFETCH(QStringList, left);
 
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
@@ -136,8 +148,11 @@ void TestWorkDirectory::abandonedDirectories()
     QVERIFY(MakeFolder(target, 0700));
     QVERIFY(WriteFile(target + QStringLiteral("/src.s"), "the target's own"));
 
-    QString path = parent.filePath(kind == QLatin1String("other name") ? QStringLiteral("vendrel-abc")
-                                                                         : QStringLiteral("vendrel-Ab3dE9"));
+    QString path = parent.filePath(QStringLiteral("vendrel-Ab3dE9"));
+    if (kind.startsWith(QLatin1String("vendrel-")))
+        path = parent.filePath(kind);
+    if (kind == QLatin1String("other name"))
+        path = parent.filePath(QStringLiteral("vendrel-abc"));
     std::unique_ptr<TWorkDirectory> alive;
     int lockFd = -1;
     if (kind == QLatin1String("alive")) {
@@ -145,23 +160,50 @@ void TestWorkDirectory::abandonedDirectories()
         alive = TWorkDirectory::Create(parent.path(), error);
         QVERIFY(alive);
         path = alive->Path();
+    } else if (kind.startsWith(QLatin1String("killed"))) {
+        // An instance that made its directory and a few work files, and was
+        // killed: no destructor ran, and its lock went with its process.
+        int pipeFds[2];
+        QCOMPARE(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QString error;
+            auto work = TWorkDirectory::Create(parent.path(), error);
+            for (const char* name : {"src.s", "s.o"})
+                ::close(work->Open(name, O_WRONLY | O_CREAT));
+            const QByteArray name = QFile::encodeName(work->Path());
+            [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], name.constData(), static_cast<std::size_t>(name.size()));
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        char buffer[4096];
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        ::close(pipeFds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(got > 0);
+        path = QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(got)));
+        if (kind.contains(QLatin1String("user's file")))
+            QVERIFY(WriteFile(path + QStringLiteral("/notes.txt"), "x"));
     } else if (kind == QLatin1String("link")) {
         QVERIFY(QFile::link(target, path));
     } else if (kind == QLatin1String("file")) {
         QVERIFY(WriteFile(path, "a file"));
     } else {
         QVERIFY(MakeFolder(path, kind == QLatin1String("mode 0755") ? 0755 : 0700));
-    }
-    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
-        for (const char* name : {"src.s", "s.o", "arm_as.exe", "left over"})
-            QVERIFY(WriteFile(path + QLatin1Char('/') + QString::fromLatin1(name), "x"));
+        for (const QString& name : QStringList{"src.s", "s.o", "arm_as.exe", "notes.txt"})
+            QVERIFY(WriteFile(path + u'/' + name, "the user's " + name.toLatin1()));
+        // Marked like one of ours, but failing another test.
+        if (!kind.startsWith(QLatin1String("vendrel-")))
+            QVERIFY(WriteFile(path + u'/' + QString::fromLatin1(kOwnerMarkName), "the user's .vendrel-owner"));
     }
     if (kind == QLatin1String("other user")) {
         if (::geteuid() != 0)
             QSKIP("giving a folder to another user needs root");
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     }
-    if (kind == QLatin1String("locked")) {
+    if (kind.contains(QLatin1String("locked"))) {
         lockFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(lockFd >= 0);
         QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
@@ -170,8 +212,18 @@ void TestWorkDirectory::abandonedDirectories()
     RemoveAbandonedWorkDirectories(parent.path());
 
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
-    if (!removed && kind != QLatin1String("file") && kind != QLatin1String("link"))
-        QCOMPARE(QDir(path).entryList(QDir::Files).size(), 4);
+    if (!removed && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        QDir directory(path);
+        left.sort();
+        QCOMPARE(directory.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name), left);
+        // The user's files keep every byte.
+        for (const QString& name : left) {
+            QFile file(directory.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            if (kind.startsWith(QLatin1String("vendrel-")))
+                QCOMPARE(file.readAll(), "the user's " + name.toLatin1());
+        }
+    }
     QFile own(target + QStringLiteral("/src.s"));
     QVERIFY(own.open(QIODevice::ReadOnly));
     QCOMPARE(own.readAll(), QByteArray("the target's own"));

@@ -6,6 +6,7 @@
 #include "listing/CodeListing.h"
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/PlainWindowState.h"
+#include "pipeline/WorkDirectory.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -108,7 +109,12 @@ inline TCompileRun RunCompile(TCompilePipeline& pipeline, TPlainWindowState& sta
     return run;
 }
 
+// What a compile left in the work directory; the owner mark belongs to the
+// directory itself and lives as long as it does.
 inline QStringList WorkFilesLeft(const TCompilePipeline& pipeline)
 {
-    return QDir(pipeline.WorkDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList left =
+        QDir(pipeline.WorkDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    left.removeAll(QString::fromLatin1(kOwnerMarkName));
+    return left;
 }
