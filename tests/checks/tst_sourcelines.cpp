@@ -55,7 +55,9 @@ void TestSourceLines::listingLines()
     file.write(listingLine + "\n   3 0100 02000000 \t.word 2\n");
     file.close();
 
-    const TSourceLines lines(dir.filePath(QStringLiteral("missing.o")).toStdString(), listing.toStdString(), "src.s");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // No object: only the listing places anything.
+    const TSourceLines lines(-1, file.handle(), "src.s");
     const std::optional<TSourcePlace> found = lines.OfData(offset);
     if (line == 0) {
         QVERIFY(!found);

@@ -352,7 +352,9 @@ void TestCli::helpAndVersion()
     QVERIFY(help.finished);
     QVERIFY(help.out.startsWith("Usage: vendrel-cli [--style ards|animal-crossing|trainer-toolkit|nitro-hax]\n"
                                 "                   [--max-size BYTES] [--raw] [--strict] [FILE...]\n"
-                                "       vendrel-cli --disassemble [FILE...]\n"));
+                                "       vendrel-cli --at ADDRESS [--cpu arm9|arm7] [--hook ADDRESS]\n"
+                                "                   [--thumb-hook ADDRESS] [--defsym NAME=VALUE]... [FILE...]\n"
+                                "       vendrel-cli --disassemble [--thumb] [FILE...]\n"));
     QVERIFY(help.out.contains("--raw"));
     QCOMPARE(help.err, QByteArray());
     QCOMPARE(help.exitCode, 0);

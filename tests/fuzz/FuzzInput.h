@@ -1,7 +1,8 @@
 #pragma once
 
-// Bytes of a fuzz input as a file that readers taking a path can open: an
-// in-memory file, named through /proc/self/fd, closed with the object.
+// Bytes of a fuzz input as a file that readers can take as a descriptor (or
+// open by path): an in-memory file, named through /proc/self/fd, closed with
+// the object.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     std::string Path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+    int Fd() const { return m_fd; }
 
 private:
     int m_fd = -1;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TFuzzInputFile file(data, size);
     if (!file.IsOpen())
         return 0;
-    const std::optional<TArmObject> object = ReadArmObject(file.Path(), 1u << 20);
+    const std::optional<TArmObject> object = ReadArmObject(file.Fd(), 1u << 20);
     if (!object)
         return 0;
     if (object->Code.size() > (1u << 20))

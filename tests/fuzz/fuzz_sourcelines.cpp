@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TFuzzInputFile file(data, size);
     if (!file.IsOpen())
         return 0;
-    const TSourceLines lines(file.Path(), file.Path(), "src.s");
+    const TSourceLines lines(file.Fd(), file.Fd(), "src.s");
     for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{4}, std::uint64_t{0x18}, ~std::uint64_t{0}}) {
         (void)lines.OfData(offset);
         (void)lines.OfInstruction(offset);
