@@ -10,6 +10,7 @@
 // all. Only regular files are read, and opening one never waits (a named pipe
 // without a writer would hold the window up).
 
+#include "pipeline/InputLimits.h"
 #include "pipeline/SourceWrapper.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ inline constexpr TLineEnds kNativeLineEnds = leLf;
 
 // Larger files are refused: far beyond any code, and a box that size would
 // stall the window.
-inline constexpr qint64 kMaxSourceFileSize = qint64(16) * 1024 * 1024;
+inline constexpr qint64 kMaxSourceFileSize = kMaxInputSize;
 
 struct TSourceText {
     QString text;  // lines separated by "\n"
