@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MessageBox.h"
-#include "pipeline/ExitCleanup.h"
+#include "platform/ExitCleanup.h"
 
 #include <QFont>
 #include <QIcon>

@@ -4,7 +4,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliRunner.h"
 #include "cli/LocalBytes.h"
-#include "pipeline/ExitCleanup.h"
+#include "platform/ExitCleanup.h"
 #include "vendrel_version.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,11 @@
 #include "pipeline/CodeCheckRun.h"
 
 #include "checks/CodeChecks.h"
-#include "pipeline/FileDescriptor.h"
 #include "pipeline/PlainWindowState.h"
-#include "pipeline/WorkDirectory.h"
+#include "platform/FileDescriptor.h"
+#include "platform/WorkDirectory.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -50,16 +48,7 @@ bool WriteWorkFile(const TWorkDirectory& work, const char* name, const std::stri
     const TFileDescriptor fd(work.Open(name, O_WRONLY | O_CREAT | O_TRUNC));
     if (!fd.IsValid())
         return false;
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t put = ::write(fd.Get(), text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        written += static_cast<std::size_t>(put);
-    }
-    return true;
+    return WriteWhole(fd.Get(), text.data(), text.size());
 }
 
 // The compile read no file but its own source: its dependency list ("s.o:
@@ -72,14 +61,12 @@ bool ReadOnlyTheSource(const TWorkDirectory& work)
     QByteArray text;
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const long long got = ReadSome(fd.Get(), buffer, sizeof buffer);
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        text.append(buffer, got);
+        text.append(buffer, static_cast<qsizetype>(got));
         if (text.size() > kMaxDependencyBytes)
             return false;
     }

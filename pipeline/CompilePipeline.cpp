@@ -12,7 +12,7 @@
 #include "pipeline/ToolResources.h"
 #include "pipeline/ToolStaging.h"
 #include "pipeline/WindowState.h"
-#include "pipeline/WorkDirectory.h"
+#include "platform/WorkDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +23,6 @@
 #include <fcntl.h>
 #include <span>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,7 +60,7 @@ void WriteSource(const TWorkDirectory& work, const QString& text, TSourceEncodin
         throw TStepFailure("src.s cannot be created");
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        CloseDescriptor(fd);
         throw TStepFailure("src.s cannot be opened");
     }
     if (!WriteWrappedSource(file, text, encoding))
@@ -79,7 +77,7 @@ void WriteWorkFile(const TWorkDirectory& work, const char* name, const QByteArra
         throw TStepFailure("a work file cannot be created");
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+        CloseDescriptor(fd);
         throw TStepFailure("a work file cannot be opened");
     }
     if (file.write(bytes) != bytes.size())
@@ -99,21 +97,6 @@ TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, 
     for (const QString& argument : arguments)
         setup.Argv.append(QFile::encodeName(argument));
     return setup;
-}
-
-// The program's path, for when the child cannot run the descriptor itself:
-// the descriptor's own name where the system has one for every descriptor,
-// else the staged file's path.
-QString ToolProgram(const TWorkDirectory& work, int toolFd, const char* name)
-{
-#ifdef Q_OS_LINUX
-    Q_UNUSED(work);
-    Q_UNUSED(name);
-    return QStringLiteral("/proc/self/fd/%1").arg(toolFd);
-#else
-    Q_UNUSED(toolFd);
-    return QDir(work.Path()).filePath(QString::fromLatin1(name));
-#endif
 }
 
 QString OverTheLimitMessage(std::uint64_t size, qint64 limit)
@@ -262,7 +245,8 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         if (m_stopRequested)
             return RunAndWaitNotStarted;
         const TToolEnd end =
-            RunToolAndWait({ToolProgram(work, m_assemblerFd.Get(), kAssemblerFile), arguments}, kToolStartDirectory, options);
+            RunToolAndWait({ToolProgramPath(work.Path(), m_assemblerFd.Get(), kAssemblerFile), arguments},
+                           kToolStartDirectory, options);
         return end.Kind == TToolEndKind::Exited ? static_cast<quint32>(end.Code) : RunAndWaitNotStarted;
     };
     TCodeTarget target;
@@ -320,8 +304,8 @@ void TCompilePipeline::PrepareTools()
                 m_placement = TToolPlacement::WorkDirectory;
         }
         if (m_placement == TToolPlacement::InMemory) {
-            m_assemblerFd.Reset(::fcntl(m_assemblerImage->Fd(), F_DUPFD_CLOEXEC, 0));
-            m_objcopyFd.Reset(::fcntl(m_objcopyImage->Fd(), F_DUPFD_CLOEXEC, 0));
+            m_assemblerFd.Reset(DuplicateDescriptor(m_assemblerImage->Fd()));
+            m_objcopyFd.Reset(DuplicateDescriptor(m_objcopyImage->Fd()));
             return;
         }
         m_assemblerImage.reset();
@@ -341,7 +325,7 @@ bool TCompilePipeline::PrepareLinker()
             m_linkerImage = TInMemoryTool::Make(QString::fromLatin1(kLinkerFile),
                                                 FindToolImage(*m_resources, QStringLiteral("ARMld")));
         if (m_linkerImage) {
-            m_linkerFd.Reset(::fcntl(m_linkerImage->Fd(), F_DUPFD_CLOEXEC, 0));
+            m_linkerFd.Reset(DuplicateDescriptor(m_linkerImage->Fd()));
             return m_linkerFd.IsValid();
         }
     }
@@ -486,7 +470,7 @@ void TCompilePipeline::ConvertClick()
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
-        capture.Program = ToolProgram(work, m_assemblerFd.Get(), kAssemblerFile);
+        capture.Program = ToolProgramPath(work.Path(), m_assemblerFd.Get(), kAssemblerFile);
         capture.Arguments = arguments;
         capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         capture.WorkingDirectory = kToolStartDirectory;
@@ -599,7 +583,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             options.OutputLines = &m_window.ErrorLines();
             options.StopRequested = &m_stopRequested;
             m_objcopyRunning = true;
-            objcopyEnd = RunToolAndWait({ToolProgram(work, m_objcopyFd.Get(), kObjcopyFile), arguments},
+            objcopyEnd = RunToolAndWait({ToolProgramPath(work.Path(), m_objcopyFd.Get(), kObjcopyFile), arguments},
                                         kToolStartDirectory, options);
             m_objcopyRunning = false;
         }
@@ -631,8 +615,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
 
         const TFileDescriptor imageFd(work.Open(kImageFile, O_RDONLY));
-        struct stat status {};
-        if (!imageFd.IsValid() || ::fstat(imageFd.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        const std::optional<long long> imageSize =
+            imageFd.IsValid() ? RegularFileSize(imageFd.Get()) : std::nullopt;
+        if (!imageSize)
             throw TStepFailure("s.bin cannot be opened");
 
         // Taken now: a style picked while objcopy ran counts.
@@ -640,16 +625,16 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
 
         if (m_window.ErrorLines().LinesText().contains(kErrorMarker, Qt::CaseSensitive)) {
             // No listing: Output is emptied below.
-        } else if (status.st_size > m_imageSizeLimit) {
+        } else if (*imageSize > m_imageSizeLimit) {
             // Refused unread: no engine holds it, and reading and listing it
             // would take the window's memory and time.
-            message = OverTheLimitMessage(static_cast<std::uint64_t>(status.st_size), m_imageSizeLimit);
+            message = OverTheLimitMessage(static_cast<std::uint64_t>(*imageSize), m_imageSizeLimit);
         } else {
             QFile file;
             if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
                 throw TStepFailure("s.bin cannot be opened");
-            QByteArray bytes = file.read(static_cast<qint64>(status.st_size) + 1);
-            if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(status.st_size))
+            QByteArray bytes = file.read(static_cast<qint64>(*imageSize) + 1);
+            if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(*imageSize))
                 throw TStepFailure("s.bin cannot be read to its end");
             image = std::move(bytes);
             if (m_codePlacement.Placed) {
@@ -693,7 +678,8 @@ bool TCompilePipeline::LinkPlacedCode()
     options.StopRequested = &m_stopRequested;
     m_objcopyRunning = true;
     const TToolEnd linkerEnd =
-        RunToolAndWait({ToolProgram(work, m_linkerFd.Get(), kLinkerFile), arguments}, kToolStartDirectory, options);
+        RunToolAndWait({ToolProgramPath(work.Path(), m_linkerFd.Get(), kLinkerFile), arguments}, kToolStartDirectory,
+                       options);
     const bool linked = linkerEnd == TToolEnd{TToolEndKind::Exited, 0};
     m_objcopyRunning = false;
 

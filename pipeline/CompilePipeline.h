@@ -27,10 +27,10 @@
 
 #include "listing/CodeListing.h"
 #include "pipeline/CodeCheckRun.h"
-#include "pipeline/FileDescriptor.h"
 #include "pipeline/SourceWrapper.h"
 #include "placement/Placement.h"
-#include "pipeline/ToolLimits.h"
+#include "platform/FileDescriptor.h"
+#include "platform/ToolLimits.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "pipeline/DosCommand.h"
 
 #include "pipeline/CommandLine.h"
-#include "pipeline/ExitCleanup.h"
 #include "pipeline/LineSink.h"
 #include "pipeline/LineSplitter.h"
 #include "pipeline/ToolStart.h"
+#include "platform/ExitCleanup.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

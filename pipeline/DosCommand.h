@@ -6,8 +6,8 @@
 // output target on the UI thread in batches, and reports once when the program
 // has ended and its last line has been delivered.
 
-#include "pipeline/ChildSetup.h"
 #include "pipeline/ToolStart.h"
+#include "platform/ChildSetup.h"
 
 #include <QObject>
 #include <QString>

@@ -8,10 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <fcntl.h>
 #include <gelf.h>
 #include <libelf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <span>

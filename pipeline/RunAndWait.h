@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pipeline/ChildSetup.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/ToolStart.h"
+#include "platform/ChildSetup.h"
 
 #include <QString>
 #include <QtGlobal>

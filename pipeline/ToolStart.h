@@ -7,9 +7,9 @@
 // handler kill it. The program and its arguments arrive as a list; nothing
 // is joined into a line and split again.
 
-#include "pipeline/ChildSetup.h"
 #include "pipeline/CommandLine.h"
-#include "pipeline/ExitCleanup.h"
+#include "platform/ChildSetup.h"
+#include "platform/ExitCleanup.h"
 
 #include <QByteArrayList>
 #include <QProcess>

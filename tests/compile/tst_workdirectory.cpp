@@ -1,7 +1,7 @@
 // The private work directory: made 0700, recognised only while its name still
 // leads to it, and the cleaner that takes what killed instances left.
 
-#include "pipeline/WorkDirectory.h"
+#include "platform/WorkDirectory.h"
 
 #include <QDir>
 #include <QFile>

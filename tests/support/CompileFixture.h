@@ -6,7 +6,7 @@
 #include "listing/CodeListing.h"
 #include "pipeline/CompilePipeline.h"
 #include "pipeline/PlainWindowState.h"
-#include "pipeline/WorkDirectory.h"
+#include "platform/WorkDirectory.h"
 
 #include <QByteArray>
 #include <QDir>

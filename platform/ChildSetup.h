@@ -12,7 +12,7 @@
 // there (a sealed in-memory file) under the name Argv[0]; a script image
 // keeps its descriptor open for its interpreter.
 
-#include "pipeline/ToolLimits.h"
+#include "platform/ToolLimits.h"
 
 #include <QByteArrayList>
 

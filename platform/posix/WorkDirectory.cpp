@@ -1,6 +1,6 @@
-#include "pipeline/WorkDirectory.h"
+#include "platform/WorkDirectory.h"
 
-#include "pipeline/ExitCleanup.h"
+#include "platform/ExitCleanup.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "pipeline/ChildSetup.h"
+#include "platform/ChildSetup.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
-#include "pipeline/ExitCleanup.h"
+#include "platform/ExitCleanup.h"
 
-#include "pipeline/WorkDirectory.h"
+#include "platform/WorkDirectory.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "pipeline/ToolLimits.h"
+#include "platform/ToolLimits.h"
 
 #include <csignal>
 #include <sys/resource.h>
