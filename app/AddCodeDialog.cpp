@@ -12,6 +12,11 @@ namespace {
 constexpr int kCrcRole = Qt::UserRole;
 constexpr int kTitleRole = Qt::UserRole + 1;
 
+QString ReadingText(const QString& path)
+{
+    return QStringLiteral("Reading %1…").arg(QDir::toNativeSeparators(path));
+}
+
 QString CrcText(std::uint32_t crc)
 {
     return QString::number(crc, 16).toUpper().rightJustified(8, QLatin1Char('0'));
@@ -107,7 +112,7 @@ void TAddCodeDialog::ReadGames()
     m_ui->FolderBox->clear();
     for (QWidget* box : {static_cast<QWidget*>(m_ui->GameBox), static_cast<QWidget*>(m_ui->FolderBox)})
         box->setEnabled(false);
-    m_ui->GameInfo->setText(QStringLiteral("Reading %1…").arg(QDir::toNativeSeparators(path)));
+    m_ui->GameInfo->setText(ReadingText(path));
     m_reading->Start(path);
     UpdateOk();
 }
@@ -118,7 +123,9 @@ void TAddCodeDialog::ShowGames(const TCheatFileRead& load)
     m_load = load;
     m_ui->GameBox->setEnabled(true);
     m_ui->FolderBox->setEnabled(true);
-    m_ui->GameInfo->clear();
+    // A ROM read meanwhile keeps its line.
+    if (m_ui->GameInfo->text() == ReadingText(m_reading->Path()))
+        m_ui->GameInfo->clear();
     const QString typed = m_ui->GameBox->currentText();
     m_ui->GameBox->clear();
     if (const TCheatFile* file = File()) {

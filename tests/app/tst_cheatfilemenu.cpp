@@ -88,6 +88,7 @@ private slots:
     void addCodeDialogReadsGamesWhileItRuns_data();
     void addCodeDialogReadsGamesWhileItRuns();
     void addCodeDialogCancelledWhileReading();
+    void addCodeDialogKeepsARomReadMeanwhile();
 
 private:
     template <typename T>
@@ -421,6 +422,33 @@ void TestCheatFileMenu::addCodeDialogCancelledWhileReading()
     QVERIFY(!ShowsBusyCursor());
     QVERIFY(m_boxes.empty());
     QVERIFY(m_form->isVisible());
+}
+
+void TestCheatFileMenu::addCodeDialogKeepsARomReadMeanwhile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("cheats.xml"));
+    QVERIFY(WriteFile(path, cheatfixtures::CheatsXmlDatabase(3, 2, 2)));
+    const QString rom = m_dir.filePath(QStringLiteral("game.nds"));
+    QVERIFY(WriteFile(rom, cheatfixtures::RomHeader("VENDRELTEST", "VNDE")));
+    SetFileDialogHandler([rom](const TFileDialogRequest&) { return rom; });
+    TAddCodeRequest request;
+    request.owner = m_form.get();
+    TAddCodeDialog dialog(request);
+    dialog.show();
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("FileEdit"));
+    auto* game = dialog.findChild<QComboBox*>(QStringLiteral("GameBox"));
+    auto* info = dialog.findChild<QLabel*>(QStringLiteral("GameInfo"));
+    file->setText(path);
+    emit file->editingFinished();
+    QVERIFY(!game->isEnabled());
+    dialog.findChild<QPushButton*>(QStringLiteral("RomButton"))->click();
+    QTRY_VERIFY(game->isEnabled());
+    QCOMPARE(game->count(), 3);
+    QCOMPARE(game->currentText(), QStringLiteral("VNDE"));
+    QCOMPARE(info->text(), QStringLiteral("VENDRELTEST, header CRC 78FADD53"));
+    const TAddCodeChoice choice = dialog.Choice();
+    QCOMPARE(choice.GameId, QStringLiteral("VNDE"));
+    QCOMPARE(choice.Crc, std::optional<std::uint32_t>(0x78FADD53u));
 }
 
 VENDREL_GUI_TEST_MAIN(TestCheatFileMenu)
