@@ -41,6 +41,8 @@ TCheatFileMenu::TCheatFileMenu(QPlainTextEdit& output, TWindowState& window, TPa
     m_addCode->setObjectName(QStringLiteral("EditAddCodeToCheatFile1"));
     m_addCode->setStatusTip(QStringLiteral("Put this code into a melonDS, DeSmuME, cheats.xml or usrcheat.dat file"));
     connect(&m_output, &QPlainTextEdit::textChanged, this, &TCheatFileMenu::UpdateAction);
+    m_opening.setObjectName(QStringLiteral("CheatFileOpening"));
+    connect(&m_opening, &TCheatFileReading::Finished, this, &TCheatFileMenu::PickCode);
     UpdateAction();
 }
 
@@ -97,30 +99,37 @@ bool TCheatFileMenu::OpenCheatFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !DetectCheatFormat(file.read(4096)))
         return false;
-    const TCheatFileLoad load = LoadCheatFile(path);
-    if (!load.File) {
-        m_window.ShowErrorMessage(QStringLiteral("Cannot open \"%1\". %2.").arg(QDir::toNativeSeparators(path), load.Error));
-        return true;
+    // A database of 50 MB takes a while to read: the window stays alive.
+    m_opening.Start(path);
+    return true;
+}
+
+void TCheatFileMenu::PickCode(const TCheatFileRead& load)
+{
+    const QString path = m_opening.Path();
+    if (!load->File) {
+        m_window.ShowErrorMessage(QStringLiteral("Cannot open \"%1\". %2.").arg(QDir::toNativeSeparators(path), load->Error));
+        return;
     }
     TPickCodeRequest request;
     request.owner = m_output.window();
     request.file = QDir::toNativeSeparators(path);
     // A database of thousands of games: the game first, then its codes.
     std::size_t gameIndex = 0;
-    if (load.File->Games.size() > 1) {
+    if (load->File->Games.size() > 1) {
         request.label = QStringLiteral("Game from %1:").arg(request.file);
-        for (const TCheatGame& game : load.File->Games)
+        for (const TCheatGame& game : load->File->Games)
             request.codes << (game.Id + QLatin1Char(' ') + game.Title).trimmed();
         const std::optional<int> chosen = AskPickCode(request);
         if (!chosen)
-            return true;
+            return;
         gameIndex = std::size_t(*chosen);
     }
-    const TCheatGame game = ReadGameCodes(*load.File, gameIndex);
+    const TCheatGame game = ReadGameCodes(*load->File, gameIndex);
     if (game.Codes.empty()) {
         m_window.ShowErrorMessage(QStringLiteral("\"%1\" holds no code for %2.")
                                       .arg(request.file, game.Id.isEmpty() ? QStringLiteral("its game") : game.Id));
-        return true;
+        return;
     }
     request.label = QStringLiteral("Code from %1:").arg(request.file);
     request.codes.clear();
@@ -128,8 +137,7 @@ bool TCheatFileMenu::OpenCheatFile(const QString& path)
         request.codes << (code.Folder.isEmpty() ? code.Name : code.Folder + QStringLiteral(" / ") + code.Name);
     const std::optional<int> chosen = AskPickCode(request);
     if (!chosen)
-        return true;
+        return;
     const TCheatCode& code = game.Codes.at(std::size_t(*chosen));
     m_pasteListing(ListingOf(code.Words), QStringLiteral("The code \"%1\"").arg(code.Name));
-    return true;
 }

@@ -2,9 +2,11 @@
 
 // The window's cheat-file commands. "Add Code to Cheat File…", in Output's
 // edit menu, puts the listing in Output into a cheat file chosen in a dialog;
-// Input's Open takes a cheat file too, and the code the user picks goes
-// through Paste Code as Assembly. Failures go to the window's error box,
+// Input's Open takes a cheat file too, reads it on a thread of its own, and
+// the code the user then picks goes through Paste Code as Assembly. Failures go to the window's error box,
 // naming the file and the line or offset; the file stays as it was.
+
+#include "app/CheatFileReading.h"
 
 #include <QAction>
 #include <QObject>
@@ -37,8 +39,9 @@ public:
     // so that a 50 MB database does not hold up the window.
     void AddCodeToCheatFile();
 
-    // True when `path` holds a cheat file: then it has been dealt with (a code
-    // pasted, the choice cancelled, or the error shown).
+    // True when `path` holds a cheat file: then it is being read, and once it
+    // has been read the user picks a code (or the error is shown). Opening
+    // another file meanwhile, or closing the window, drops the read.
     bool OpenCheatFile(const QString& path);
 
 signals:
@@ -47,10 +50,12 @@ signals:
 
 private:
     void UpdateAction();
+    void PickCode(const TCheatFileRead& load);
 
     QPlainTextEdit& m_output;
     TWindowState& m_window;
     TPasteListing m_pasteListing;
     QAction* m_addCode;
     std::unique_ptr<QThread> m_writer;  // while a file is being written
+    TCheatFileReading m_opening;        // the file Open reads
 };

@@ -32,6 +32,11 @@ struct TCheatCode {
     qsizetype Begin = 0;    // the entry: bytes, or characters of the text for cheats.xml
     qsizetype End = 0;
     qsizetype Header = 0;   // usrcheat.dat: the entry's flag word
+    // cheats.xml: the characters inside <codes>…</codes>, where a new code's
+    // words go so that the rest of the entry (a leading on, always_on or master)
+    // stays as the file had it; -1 without such an element.
+    qsizetype CodesBegin = -1;
+    qsizetype CodesEnd = -1;
 };
 
 struct TCheatFolder {

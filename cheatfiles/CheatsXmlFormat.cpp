@@ -15,6 +15,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <tuple>
+#include <utility>
+
 namespace {
 
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
@@ -80,15 +83,47 @@ QString Element(const QString& name, const QString& text)
     return QStringLiteral("<%1>%2</%1>").arg(name, Escaped(text));
 }
 
+bool IsCodesKeyword(QStringView token)
+{
+    return token == QLatin1String("on") || token == QLatin1String("always_on") || token == QLatin1String("master");
+}
+
+QString WordsText(const std::vector<std::uint32_t>& words)
+{
+    QString text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        text += QString::fromLatin1(HexWord(words[i]));
+    }
+    return text;
+}
+
+// Where the words of an existing <codes> element lie: after its white space
+// and its leading keyword, up to its trailing white space.
+std::pair<qsizetype, qsizetype> WordsSpan(const QString& text, const TCheatCode& code)
+{
+    auto skipSpace = [&text](qsizetype at, qsizetype end) {
+        while (at < end && text.at(at).isSpace())
+            ++at;
+        return at;
+    };
+    qsizetype begin = skipSpace(code.CodesBegin, code.CodesEnd);
+    qsizetype tokenEnd = begin;
+    while (tokenEnd < code.CodesEnd && !text.at(tokenEnd).isSpace())
+        ++tokenEnd;
+    if (IsCodesKeyword(QStringView(text).mid(begin, tokenEnd - begin)))
+        begin = skipSpace(tokenEnd, code.CodesEnd);
+    qsizetype end = code.CodesEnd;
+    while (end > begin && text.at(end - 1).isSpace())
+        --end;
+    return {begin, end};
+}
+
 QString CheatXml(const QString& name, const QString& note, bool enabled, const std::vector<std::uint32_t>& words,
                  const QString& indent, const QString& step, const QString& lineBreak)
 {
-    QString codes = enabled ? QStringLiteral("on ") : QString();
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            codes += QLatin1Char(' ');
-        codes += QString::fromLatin1(HexWord(words[i]));
-    }
+    const QString codes = (enabled ? QStringLiteral("on ") : QString()) + WordsText(words);
     QString text = QStringLiteral("<cheat>") + lineBreak + indent + step + Element(QStringLiteral("name"), name);
     if (!note.isEmpty())
         text += lineBreak + indent + step + Element(QStringLiteral("note"), note);
@@ -135,12 +170,10 @@ bool ParseCodes(const QString& text, TCheatCode& code)
         while (at < text.size() && !text.at(at).isSpace())
             ++at;
         const QStringView token = QStringView(text).mid(begin, at - begin);
-        if (i == 0 && (token == QLatin1String("on") || token == QLatin1String("always_on"))) {
-            code.Enabled = true;
+        if (i == 0 && IsCodesKeyword(token)) {
+            code.Enabled = token != QLatin1String("master");
             continue;
         }
-        if (i == 0 && token == QLatin1String("master"))
-            continue;
         bool ok = false;
         const uint word = token.toUInt(&ok, 16);
         if (!ok || token.size() > 8)
@@ -260,8 +293,13 @@ TCheatReadResult ReadCheatsXmlFile(const QByteArray& bytes)
                 } else if (name == QLatin1String("note")) {
                     code.Note = reader.readElementText();
                 } else if (name == QLatin1String("codes")) {
+                    const bool selfClosing = QStringView(text).left(here).endsWith(QLatin1String("/>"));
                     if (!ParseCodes(reader.readElementText(), code))
                         return fail(QStringLiteral("<codes> holds something that is not a word in hex"));
+                    if (!selfClosing && !reader.hasError()) {
+                        code.CodesBegin = here;
+                        code.CodesEnd = text.lastIndexOf(QLatin1Char('<'), reader.characterOffset() - 1);
+                    }
                 } else {
                     reader.skipCurrentElement();
                 }
@@ -347,10 +385,18 @@ TCheatPutResult PutCheatsXmlCode(const TCheatFile& file, const TCheatCodeRequest
     } else {
         const TCheatGame& game = file.Games[*found];
         if (const TCheatCode* old = FindCode(game, request.Folder, request.Name)) {
-            begin = old->Begin;
-            end = old->End;
-            replacement = CheatXml(request.Name, old->Note, old->Enabled, request.Words, IndentBefore(text, begin), step,
-                                   lineBreak);
+            if (old->CodesBegin >= 0) {
+                // Only the words: what else the file says of the code stays.
+                std::tie(begin, end) = WordsSpan(text, *old);
+                replacement = WordsText(request.Words);
+                if (begin > old->CodesBegin && !text.at(begin - 1).isSpace())
+                    replacement.prepend(QLatin1Char(' '));  // after a keyword that stood alone
+            } else {
+                begin = old->Begin;
+                end = old->End;
+                replacement = CheatXml(request.Name, old->Note, old->Enabled, request.Words, IndentBefore(text, begin),
+                                       step, lineBreak);
+            }
             replaced = true;
         } else if (const TCheatFolder* folder = FindFolder(game, request.Folder); folder && !request.Folder.isEmpty()) {
             begin = end = folder->InsertAt;

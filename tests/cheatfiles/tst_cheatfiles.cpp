@@ -377,11 +377,31 @@ void TestCheatFiles::addThenReplace_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("mch") << kMchByHand << QString() << QStringLiteral("Speed");
-    QTest::newRow("xml") << kXmlByHand << QStringLiteral("AAAE") << QStringLiteral("Speed");
-    QTest::newRow("dat") << DatByHand() << QStringLiteral("AAAB") << QStringLiteral("Folder");
-    QTest::newRow("dat, new folder") << DatByHand() << QStringLiteral("AAAA") << QStringLiteral("Mine");
-    QTest::newRow("dct") << kDctByHand << QStringLiteral("AAAE") << QString();
+    QTest::addColumn<QByteArray>("entry");  // what the file then holds of the code, where it says more than its words
+    QTest::newRow("mch") << kMchByHand << QString() << QStringLiteral("Speed") << QByteArray();
+    QTest::newRow("xml") << kXmlByHand << QStringLiteral("AAAE") << QStringLiteral("Speed") << QByteArray();
+    QTest::newRow("dat") << DatByHand() << QStringLiteral("AAAB") << QStringLiteral("Folder") << QByteArray();
+    QTest::newRow("dat, new folder") << DatByHand() << QStringLiteral("AAAA") << QStringLiteral("Mine") << QByteArray();
+    QTest::newRow("dct") << kDctByHand << QStringLiteral("AAAE") << QString() << QByteArray();
+    // A code of that name already in the file: only its words change.
+    const auto xmlWith = [](const QByteArray& cheat) {
+        QByteArray bytes = kXmlByHand;
+        return bytes.insert(bytes.indexOf("  </game>"), cheat);
+    };
+    QTest::newRow("xml: a master code stays a master code")
+        << xmlWith("    <cheat>\n      <name>Mine</name>\n      <codes>master 02000000 000003E7</codes>\n    </cheat>\n")
+        << QStringLiteral("AAAE") << QString()
+        << QByteArray("    <cheat>\n      <name>Mine</name>\n      <codes>master 023FE074 012FFF11 E0000000 00000008</codes>\n"
+                      "    </cheat>\n");
+    QTest::newRow("xml: always_on, a note after the words, an element of another writer")
+        << xmlWith("    <cheat>\n      <name>Mine</name>\n      <codes>\n        always_on 02000000 000003E7\n      </codes>\n"
+                   "      <note>last</note>\n      <date>2021-02-03</date>\n    </cheat>\n")
+        << QStringLiteral("AAAE") << QString()
+        << QByteArray("    <cheat>\n      <name>Mine</name>\n      <codes>\n        always_on 023FE074 012FFF11 E0000000 "
+                      "00000008\n      </codes>\n      <note>last</note>\n      <date>2021-02-03</date>\n    </cheat>\n");
+    QTest::newRow("xml: a master keyword with no words yet")
+        << xmlWith("    <cheat><name>Mine</name><codes>master</codes></cheat>\n") << QStringLiteral("AAAE") << QString()
+        << QByteArray("    <cheat><name>Mine</name><codes>master 023FE074 012FFF11 E0000000 00000008</codes></cheat>\n");
 }
 
 void TestCheatFiles::addThenReplace()
@@ -389,6 +409,7 @@ void TestCheatFiles::addThenReplace()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, id);
     QFETCH(QString, folder);
+    QFETCH(QByteArray, entry);
     const QByteArray added = Put(bytes, Request(folder, QStringLiteral("Mine"), kOtherWords, id));
     QVERIFY(!added.isEmpty());
     const QByteArray replaced = Put(added, Request(folder, QStringLiteral("Mine"), kMoonJump, id));
@@ -400,7 +421,15 @@ void TestCheatFiles::addThenReplace()
         const TCheatGame old = ReadGameCodes(before, g);
         const TCheatGame now = ReadGameCodes(after, g);
         const bool edited = g == FindCheatGame(before, id).value_or(99);
-        QCOMPARE(now.Codes.size(), old.Codes.size() + (edited ? 1 : 0));
+        std::vector<TCheatCode> oldOthers;
+        std::optional<TCheatCode> oldMine;
+        for (const TCheatCode& code : old.Codes) {
+            if (code.Name == QLatin1String("Mine") && code.Folder == folder)
+                oldMine = code;
+            else
+                oldOthers.push_back(code);
+        }
+        QCOMPARE(now.Codes.size(), old.Codes.size() + (edited && !oldMine ? 1 : 0));
         // Every other code as it was, in its order; the new one once, with the new words.
         std::vector<TCheatCode> others;
         int mine = 0;
@@ -409,18 +438,29 @@ void TestCheatFiles::addThenReplace()
                 ++mine;
                 QVERIFY(code.Words == kMoonJump);
                 QCOMPARE(code.Folder, folder);
+                if (oldMine)
+                    QCOMPARE(code.Enabled, oldMine->Enabled);
             } else {
                 others.push_back(code);
             }
         }
         QCOMPARE(mine, edited ? 1 : 0);
-        QCOMPARE(others.size(), old.Codes.size());
-        for (std::size_t c = 0; c < old.Codes.size(); ++c) {
-            QCOMPARE(others[c].Name, old.Codes[c].Name);
-            QCOMPARE(others[c].Folder, old.Codes[c].Folder);
-            QVERIFY(others[c].Words == old.Codes[c].Words);
-            QCOMPARE(others[c].Enabled, old.Codes[c].Enabled);
+        QCOMPARE(others.size(), oldOthers.size());
+        for (std::size_t c = 0; c < oldOthers.size(); ++c) {
+            QCOMPARE(others[c].Name, oldOthers[c].Name);
+            QCOMPARE(others[c].Folder, oldOthers[c].Folder);
+            QVERIFY(others[c].Words == oldOthers[c].Words);
+            QCOMPARE(others[c].Enabled, oldOthers[c].Enabled);
         }
+    }
+    if (!entry.isEmpty()) {
+        // Every byte but the words' as it was.
+        QByteArray expected = bytes;
+        const qsizetype at = bytes.indexOf(entry.left(entry.indexOf("<codes>")));
+        QVERIFY(at >= 0);
+        const qsizetype oldEnd = bytes.indexOf("</cheat>", at) + qsizetype(strlen("</cheat>\n"));
+        expected.replace(at, oldEnd - at, entry);
+        QCOMPARE(replaced, expected);
     }
 }
 
