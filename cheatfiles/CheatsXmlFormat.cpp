@@ -206,7 +206,9 @@ TCheatReadResult ReadCheatsXmlFile(const QByteArray& bytes)
     };
     // After a child of a game or a folder: new children go after it.
     auto childEnded = [&file, &stack](qsizetype at) {
-        if (stack.isEmpty())
+        // A child of <codelist> itself (a <date> before the first game) has
+        // no game to move on.
+        if (stack.isEmpty() || file.Games.empty())
             return;
         TCheatGame& game = file.Games.back();
         if (stack.back() == QLatin1String("game"))
