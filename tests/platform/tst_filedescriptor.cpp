@@ -62,18 +62,17 @@ void TestFileDescriptor::regularFileSize()
         const int closed = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(closed >= 0);
         ::close(closed);
-        fd.Reset(closed);
-        QCOMPARE(RegularFileSize(fd.Get()), std::optional<long long>());
-        fd.Reset();  // never closed twice: the number may be someone else's now
+        // Asked of the bare number, never held by a TFileDescriptor that
+        // would close it a second time: it may be someone else's now.
+        QVERIFY(!RegularFileSize(closed).has_value());
         return;
     }
     QVERIFY(fd.IsValid());
 
     const std::optional<long long> size = RegularFileSize(fd.Get());
-    if (expected < 0)
-        QCOMPARE(size, std::optional<long long>());
-    else
-        QCOMPARE(size, std::optional<long long>(expected));
+    QCOMPARE(size.has_value(), expected >= 0);
+    if (size)
+        QCOMPARE(*size, expected);
 }
 
 void TestFileDescriptor::duplicateIsClosedOnExec()
