@@ -5,16 +5,12 @@
 #include "cli/CliRunner.h"
 #include "cli/CliWindowState.h"
 #include "disasm/ListingDisassembler.h"
-#include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
 
-#include <exception>
 
 namespace {
 
@@ -150,51 +146,23 @@ int Disassemble(const TCliArguments& arguments, QIODevice& output, QIODevice& er
 std::optional<std::vector<std::uint32_t>> Compile(const TCliArguments& arguments, QIODevice& input, QIODevice& errors)
 {
     const QString name = arguments.Files.isEmpty() ? QStringLiteral("-") : arguments.Files.first();
-    QByteArray bytes;
-    if (name == QLatin1String("-")) {
-        bytes = input.isReadable() ? input.readAll() : QByteArray();
-    } else {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Fail(errors, QStringLiteral("cannot read \"%1\": %2").arg(name, file.errorString()));
-            return std::nullopt;
-        }
-        bytes = file.readAll();
-    }
-    QString source = QString::fromLatin1(bytes);
-    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     TCliWindowState state(errors);
+    const std::optional<QByteArray> bytes = ReadCliInput(name, input, state);
+    if (!bytes)
+        return std::nullopt;
     state.SetSelectedCodeStyle(arguments.Style);
     TCompilePipeline pipeline(state);
     if (arguments.MaxSize)
         pipeline.SetImageSizeLimit(*arguments.MaxSize);
     pipeline.SetSourceEncoding(TSourceEncoding::Latin1);
-    QStringList includeDirectories{QDir::currentPath()};
-    if (name != QLatin1String("-"))
-        includeDirectories.prepend(QFileInfo(name).absolutePath());
-    pipeline.SetIncludeDirectories(includeDirectories);
-    state.SetSourceText(source);
-    state.SetSourceName(name, LineCountOf(source));
-    state.SetOutputText(QString());
-    state.ClearMessages();
-    auto fail = [&](const QStringList& reasons) {
-        for (const QString& reason : reasons)
-            state.PrintMessage(QStringLiteral("%1: %2").arg(name, reason));
+    const std::optional<QString> listing = CompileCliInput(
+        pipeline, state, name, *bytes,
+        arguments.Strict ? QStringLiteral("--strict: the code checks warned, so the cheat file is left as it was")
+                         : QString());
+    if (!listing)
         return std::nullopt;
-    };
-    try {
-        CompileToEnd(pipeline, state);
-    } catch (const std::exception& error) {
-        state.FlushErrorLines();
-        return fail({QString::fromLocal8Bit(error.what())});
-    }
-    state.FlushErrorLines();
-    if (!state.Messages().isEmpty() || state.OutputText().isEmpty())
-        return fail(NoListingReasons(state.AssemblerLines().Lines(), state.Messages()));
-    if (arguments.Strict && pipeline.CodeCheckFindings() > 0)
-        return fail({QStringLiteral("--strict: the code checks warned, so the cheat file is left as it was")});
     std::vector<std::uint32_t> words;
-    for (const QString& token : state.OutputText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    for (const QString& token : listing->split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
         words.push_back(token.toUInt(nullptr, 16));
     return words;
 }

@@ -57,7 +57,9 @@ QString OverTheLimitReason()
     return QStringLiteral("it is larger than the limit of %1 MiB").arg(kMaxInputSize / (1024 * 1024));
 }
 
-std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliWindowState& state)
+}  // namespace
+
+std::optional<QByteArray> ReadCliInput(const QString& name, QIODevice& input, TCliWindowState& state)
 {
     if (name == kStandardInputName) {
         if (!input.isReadable()) {
@@ -101,13 +103,15 @@ std::optional<QByteArray> ReadInput(const QString& name, QIODevice& input, TCliW
     return bytes;
 }
 
-// One compile, to its end. Returns the listing, or nothing when the assembler
-// reported an error or the compile failed; then the reason is on standard
-// error, after the assembler's lines and naming `name`. With `strict`, a
-// finding of the code checks is such a failure too.
-std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& state, const QString& name,
-                               const QString& source, bool strict)
+std::optional<QString> CompileCliInput(TCompilePipeline& pipeline, TCliWindowState& state, const QString& name,
+                                       const QByteArray& bytes, const QString& strictFailure)
 {
+    // `.include` and `.incbin` find files beside the input first.
+    QStringList includeDirectories{QDir::currentPath()};
+    if (name != kStandardInputName)
+        includeDirectories.prepend(QFileInfo(name).absolutePath());
+    pipeline.SetIncludeDirectories(includeDirectories);
+    const QString source = NormaliseLineEnds(QString::fromLatin1(bytes));
     state.SetSourceText(source);
     state.SetSourceName(name, LineCountOf(source));
     state.SetOutputText(QString());
@@ -129,10 +133,12 @@ std::optional<QString> Compile(TCompilePipeline& pipeline, TCliWindowState& stat
     // A listing is never empty; an empty Output is the assembler's error.
     if (!state.Messages().isEmpty() || state.OutputText().isEmpty())
         return fail(NoListingReasons(state.AssemblerLines().Lines(), state.Messages()));
-    if (strict && pipeline.CodeCheckFindings() > 0)
-        return fail({QStringLiteral("--strict: the code checks warned, so no listing")});
+    if (!strictFailure.isEmpty() && pipeline.CodeCheckFindings() > 0)
+        return fail({strictFailure});
     return state.OutputText();
 }
+
+namespace {
 
 // Standard output. A failed or short write is an error, as in every GNU tool:
 // a listing that did not arrive must not pass for one that did.
@@ -199,7 +205,7 @@ int Disassemble(const QStringList& files, const TDisassemblyOptions& options, QI
 {
     int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
-        const std::optional<QByteArray> bytes = ReadInput(name, input, state);
+        const std::optional<QByteArray> bytes = ReadCliInput(name, input, state);
         if (!bytes) {
             worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
@@ -271,20 +277,16 @@ int RunCli(const TCliArguments& arguments, QIODevice& input, QIODevice& output, 
     const QStringList files = arguments.Files.isEmpty() ? QStringList{kStandardInputName} : arguments.Files;
     int worst = int(TCliStatus::Listed);
     for (const QString& name : files) {
-        const std::optional<QByteArray> bytes = ReadInput(name, input, state);
+        const std::optional<QByteArray> bytes = ReadCliInput(name, input, state);
         if (!bytes) {
             worst = std::max(worst, int(TCliStatus::UsageError));
             continue;
         }
         if (files.size() > 1 && !writer.Title(name == kStandardInputName ? QStringLiteral("standard input") : name))
             return writeFailed();
-        // `.include` and `.incbin` find files beside the input first.
-        QStringList includeDirectories{QDir::currentPath()};
-        if (name != kStandardInputName)
-            includeDirectories.prepend(QFileInfo(name).absolutePath());
-        pipeline.SetIncludeDirectories(includeDirectories);
-        const std::optional<QString> listing =
-            Compile(pipeline, state, name, NormaliseLineEnds(QString::fromLatin1(*bytes)), arguments.Strict);
+        const std::optional<QString> listing = CompileCliInput(
+            pipeline, state, name, *bytes,
+            arguments.Strict ? QStringLiteral("--strict: the code checks warned, so no listing") : QString());
         if (!listing) {
             worst = std::max(worst, int(TCliStatus::CompileFailed));
             continue;

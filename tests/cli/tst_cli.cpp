@@ -259,6 +259,10 @@ void TestCli::inputOverTheLimit_data()
     // At the limit the text is read: blank lines are no listing.
     QTest::newRow("a file at the limit, to disassemble") << QStringList{"--disassemble", "BIG"} << kLimit << false
                                                          << QByteArray() << 1;
+    // Compiled into a cheat file: refused the same way.
+    QTest::newRow("/dev/zero into a cheat file")
+        << QStringList{"/dev/zero", "--into", "codes.mch", "--game", "ABCE", "--name", "A"} << qint64(0) << false
+        << "vendrel-cli: cannot read \"/dev/zero\": " + tooLarge << 1;
     // The file over the limit is passed over; the next one is listed.
     QTest::newRow("a file over, then a good one") << QStringList{"BIG", "good.s"} << kLimit + 1 << false
                                                   << "vendrel-cli: cannot read \"BIG\": " + tooLarge << 2;
