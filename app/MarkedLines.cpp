@@ -1,5 +1,7 @@
 #include "app/MarkedLines.h"
 
+#include "app/ColorMix.h"
+
 #include <QHelpEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -29,13 +31,6 @@ private:
 const TMarkData* MarkData(const QTextBlock& block)
 {
     return dynamic_cast<const TMarkData*>(block.userData());
-}
-
-QColor Mix(const QColor& a, const QColor& b, double towardB)
-{
-    auto mix = [towardB](double x, double y) { return x + (y - x) * towardB; };
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())));
 }
 
 }  // namespace

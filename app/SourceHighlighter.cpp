@@ -1,5 +1,7 @@
 #include "app/SourceHighlighter.h"
 
+#include "app/ColorMix.h"
+
 #include <QEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -37,13 +39,6 @@ QColor Readable(const QColor& colour, const QColor& base)
         result.setHsl(result.hslHue(), result.hslSaturation(), std::clamp(lightness, 0, 255));
     }
     return result;
-}
-
-QColor Mix(const QColor& a, const QColor& b, double towardB)
-{
-    auto mix = [towardB](double x, double y) { return x + (y - x) * towardB; };
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())));
 }
 
 QColor Hue(int hue)

@@ -82,3 +82,8 @@ QByteArray Spliced(const QByteArray& bytes, qsizetype begin, qsizetype end, cons
     result.append(bytes.constData() + end, bytes.size() - end);
     return result;
 }
+
+QString LineError(int line, const QString& what)
+{
+    return QStringLiteral("line %1: %2").arg(line).arg(what);
+}

@@ -30,6 +30,9 @@ qsizetype SkipBlanks(const QByteArray& bytes, qsizetype at, qsizetype end);
 // "02000000" — eight upper-case digits.
 QByteArray HexWord(std::uint32_t word);
 
+// "line N: what" — a reason that names the line of the file it is about.
+QString LineError(int line, const QString& what);
+
 // A name as the text formats store it: UTF-8, one line.
 bool IsOneLine(const QString& text);
 

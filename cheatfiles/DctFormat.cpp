@@ -21,11 +21,6 @@ namespace {
 constexpr std::size_t kMaxCodeLines = 1024;
 constexpr qsizetype kMaxDescription = 1023;
 
-QString LineError(int line, const QString& what)
-{
-    return QStringLiteral("line %1: %2").arg(line).arg(what);
-}
-
 bool IsHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');

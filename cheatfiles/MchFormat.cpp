@@ -16,11 +16,6 @@ namespace {
 constexpr qsizetype kMaxLine = 1023;
 constexpr qsizetype kMaxName = 127;
 
-QString LineError(int line, const QString& what)
-{
-    return QStringLiteral("line %1: %2").arg(line).arg(what);
-}
-
 bool KeywordAt(const QByteArray& bytes, qsizetype at, qsizetype end, const char* keyword)
 {
     const qsizetype length = qsizetype(qstrlen(keyword));

@@ -1,5 +1,7 @@
 #include "disasm/CodeListingReader.h"
 
+#include "disasm/HexText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -57,15 +59,6 @@ std::optional<std::uint32_t> HexWord(std::string_view digits)
     if (error != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
-}
-
-std::string Hex8(std::uint32_t value)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (int i = 7; i >= 0; --i, value >>= 4)
-        text[std::size_t(i)] = kDigits[value & 0xFu];
-    return text;
 }
 
 TListingReadResult Failure(int line, std::string message)
