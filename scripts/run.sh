@@ -7,9 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --run
 build_dir=${VENDREL_RUN_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVENDREL_BUILD_TESTS=OFF -DVENDREL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target vendrel vendrel-cli
+VENDREL_BUILD_DIR=$build_dir scripts/build.sh --programs
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
     echo "run: no display to open the Vendrel window on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are all unset); without one, compile with the command-line front end instead: $build_dir/cli/vendrel-cli --help" >&2
     exit 1
