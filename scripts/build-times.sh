@@ -50,7 +50,7 @@ seconds_to_build() {
         || { echo "build-times: the build failed; its output:" >&2; cat "$folder.log" >&2; exit 1; }
     end=$(date +%s.%N)
     rm -rf "$folder"
-    echo "$end - $start" | bc
+    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' 
 }
 
 head=$(git rev-parse HEAD)
@@ -66,9 +66,9 @@ report() {
     now=$(seconds_to_build "$work/head" "$@")
     local line
     line=$(printf '%-16s %6.1f s  target <= %d s  (%.2f of the target)' "$name:" "$now" "$target" \
-                  "$(echo "$now / $target" | bc -l)")
+                  "$(awk -v a="$now" -v b="$target" 'BEGIN { print a / b }')")
     if [[ -n "$base" ]]; then
-        line+=$(printf '  against %s: %.1f s, ratio %.2f' "${against:0:7}" "$base" "$(echo "$now / $base" | bc -l)")
+        line+=$(printf '  against %s: %.1f s, ratio %.2f' "${against:0:7}" "$base" "$(awk -v a="$now" -v b="$base" 'BEGIN { print a / b }')")
     fi
     echo "$line"
 }
