@@ -31,10 +31,12 @@ trap 'rm -rf "$work"' EXIT
 export CCACHE_DISABLE=1
 unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 
-# Clones revision $1 into folder $2.
+# Clones revision $1 into folder $2. Both revisions are built by this
+# revision's build.sh, so that the figures compare the sources alone.
 clone() {
     git clone --quiet --no-hardlinks "$repository" "$2"
     git -C "$2" checkout --quiet --detach "$1"
+    cp scripts/build.sh "$2/scripts/build.sh"
 }
 
 # Seconds that `scripts/build.sh $2...` takes in the clone $1, into a new
@@ -50,7 +52,7 @@ seconds_to_build() {
         || { echo "build-times: the build failed; its output:" >&2; cat "$folder.log" >&2; exit 1; }
     end=$(date +%s.%N)
     rm -rf "$folder"
-    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }' 
+    awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
 head=$(git rev-parse HEAD)
