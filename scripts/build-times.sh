@@ -25,6 +25,7 @@ while [[ $# -gt 0 ]]; do
     esac
 done
 
+head=$(git rev-parse HEAD)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vendrel-build-times.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # Nothing from an earlier build may be reused.
@@ -36,7 +37,7 @@ unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 clone() {
     git clone --quiet --no-hardlinks "$repository" "$2"
     git -C "$2" checkout --quiet --detach "$1"
-    cp scripts/build.sh "$2/scripts/build.sh"
+    git show "$head:scripts/build.sh" >"$2/scripts/build.sh"
 }
 
 # Seconds that `scripts/build.sh $2...` takes in the clone $1, into a new
@@ -55,7 +56,6 @@ seconds_to_build() {
     awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
-head=$(git rev-parse HEAD)
 clone "$head" "$work/head"
 [[ -z "$against" ]] || clone "$against" "$work/against"
 
