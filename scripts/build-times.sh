@@ -18,7 +18,7 @@ while [[ $# -gt 0 ]]; do
     case "$1" in
         --against)
             [[ $# -ge 2 ]] || { echo "build-times: --against needs a revision" >&2; exit 2; }
-            against=$(git rev-parse --verify --quiet "$2^{commit}") \
+            against=$(git rev-parse --verify --quiet "$2^{commit}" 2>/dev/null) \
                 || { echo "build-times: '$2' is not a revision of this repository" >&2; exit 2; }
             shift 2 ;;
         *) echo "build-times: unknown argument '$1' (--against REV)" >&2; exit 2 ;;

@@ -65,8 +65,8 @@ private slots:
     void packageSets_data();
     void packageSets();
     void setupRejectsUnknownOption();
-    void fuzzRejectsBadArguments_data();
-    void fuzzRejectsBadArguments();
+    void rejectsBadArguments_data();
+    void rejectsBadArguments();
     void runBuildsOnlyThePrograms();
 };
 
@@ -107,27 +107,39 @@ void TestScripts::setupRejectsUnknownOption()
     QCOMPARE(run.err, QStringLiteral("setup: unknown option '--fast' (--run, --list)\n"));
 }
 
-void TestScripts::fuzzRejectsBadArguments_data()
+void TestScripts::rejectsBadArguments_data()
 {
+    QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("err");
 
+    const QString fuzz = QStringLiteral("scripts/fuzz.sh");
     const QString usage = QStringLiteral("usage: fuzz.sh NAME [SECONDS]\n");
-    QTest::newRow("no name") << QStringList{} << usage;
-    QTest::newRow("too many arguments") << QStringList{"armobject", "60", "more"} << usage;
-    QTest::newRow("unknown name") << QStringList{"everything"}
-                                  << QStringLiteral("fuzz: no corpus named 'everything' in tests/fuzz/corpus\n");
-    QTest::newRow("seconds not a number") << QStringList{"armobject", "soon"}
-                                          << QStringLiteral("fuzz: SECONDS must be a whole number, not 'soon'\n");
+    QTest::newRow("fuzz: no name") << fuzz << QStringList{} << usage;
+    QTest::newRow("fuzz: too many arguments") << fuzz << QStringList{"armobject", "60", "more"} << usage;
+    QTest::newRow("fuzz: unknown name") << fuzz << QStringList{"everything"}
+                                        << QStringLiteral("fuzz: no corpus named 'everything' in tests/fuzz/corpus\n");
+    QTest::newRow("fuzz: seconds not a number") << fuzz << QStringList{"armobject", "soon"}
+                                                << QStringLiteral("fuzz: SECONDS must be a whole number, not 'soon'\n");
+    const QString buildTimes = QStringLiteral("scripts/build-times.sh");
+    QTest::newRow("build-times: unknown argument")
+        << buildTimes << QStringList{"--fast"}
+        << QStringLiteral("build-times: unknown argument '--fast' (--against REV)\n");
+    QTest::newRow("build-times: no revision")
+        << buildTimes << QStringList{"--against"} << QStringLiteral("build-times: --against needs a revision\n");
+    QTest::newRow("build-times: not a revision")
+        << buildTimes << QStringList{"--against", "no-such-revision"}
+        << QStringLiteral("build-times: 'no-such-revision' is not a revision of this repository\n");
 }
 
-// Refused before anything is configured or built.
-void TestScripts::fuzzRejectsBadArguments()
+// Refused before anything is cloned, configured or built.
+void TestScripts::rejectsBadArguments()
 {
+    QFETCH(QString, script);
     QFETCH(QStringList, arguments);
     QFETCH(QString, err);
 
-    const TScriptRun run = RunScript(QStringLiteral("scripts/fuzz.sh"), arguments);
+    const TScriptRun run = RunScript(script, arguments);
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QString());
