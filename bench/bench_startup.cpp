@@ -313,12 +313,14 @@ public:
             return std::nullopt;
         TStart result;
         xcb_window_t window = XCB_NONE;
+        xcb_get_geometry_cookie_t geometry{};
         bool unmapped = false;
         while (!unmapped) {
             xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
             if (event == nullptr) {
-                if (xcb_connection_has_error(m_connection) != 0 || ::waitpid(pid, nullptr, WNOHANG) == pid)
+                if (xcb_connection_has_error(m_connection) != 0 || ::waitpid(pid, nullptr, WNOHANG) == pid) {
                     return std::nullopt;
+                }
                 pollfd ready{xcb_get_file_descriptor(m_connection), POLLIN, 0};
                 ::poll(&ready, 1, 100);
                 continue;
@@ -328,6 +330,9 @@ public:
                 const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
                 if (map->event == m_root && map->override_redirect == 0) {
                     window = map->window;
+                    // Asked before the close request: the window is still there to answer.
+                    if (readSize)
+                        geometry = xcb_get_geometry(m_connection, window);
                     AskToClose(window);
                 }
             } else if (type == XCB_UNMAP_NOTIFY && window != XCB_NONE) {
@@ -340,17 +345,15 @@ public:
             std::free(event);
         }
         if (readSize) {
-            // The window is gone from the screen but not yet destroyed: the
-            // program is still at its exit. Its size stays what it was.
-            const xcb_get_geometry_cookie_t cookie = xcb_get_geometry(m_connection, window);
-            if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(m_connection, cookie, nullptr)) {
-                result.Width = geometry->width;
-                result.Height = geometry->height;
-                std::free(geometry);
+            if (xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(m_connection, geometry, nullptr)) {
+                result.Width = reply->width;
+                result.Height = reply->height;
+                std::free(reply);
             }
         }
-        if (!Succeeded(pid))
+        if (!Succeeded(pid)) {
             return std::nullopt;
+        }
         return result;
     }
 
