@@ -15,6 +15,8 @@
 // Every process is a real one (posix_spawn) on real files. The figure is the
 // median of the pairs' ratios: counter x_yardstick, with counter target; the
 // last lines print both. Wall-clock time throughout.
+// BENCH_VENDREL_CLI and BENCH_VENDREL name other builds of the two programs
+// to measure instead of this build's (an older build, for a before-and-after).
 
 #include "BenchMain.h"
 
@@ -158,6 +160,13 @@ std::optional<std::string> OutputOf(const std::vector<std::string>& argv)
     return output;
 }
 
+// This build's program unless the environment variable `variable` names another.
+std::string ProgramOrOverride(const char* built, const char* variable)
+{
+    const char* other = std::getenv(variable);
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(built);
+}
+
 std::string Installed(const char* name)
 {
     return QStandardPaths::findExecutable(QString::fromLatin1(name)).toStdString();
@@ -210,7 +219,7 @@ void BM_CliColdRun(benchmark::State& state)
     const std::string image = folder + "/s.bin";
     const std::vector<std::vector<std::string>> yardstick{
         {as, "-o", object, source}, {objcopy, "-O", "binary", object, image}, {xxd, "-p", image}};
-    const std::vector<std::vector<std::string>> cli{{VENDREL_CLI_PATH, source}};
+    const std::vector<std::vector<std::string>> cli{{ProgramOrOverride(VENDREL_CLI_PATH, "BENCH_VENDREL_CLI"), source}};
     const std::vector<std::string> environment = Environment({});
 
     // Both give the code: the run measured is a run that works.
@@ -399,7 +408,7 @@ void BM_WindowColdStart(benchmark::State& state)
         return;
     }
     // The main window's size, for the bare window.
-    const std::vector<std::string> window{VENDREL_WINDOW_PATH};
+    const std::vector<std::string> window{ProgramOrOverride(VENDREL_WINDOW_PATH, "BENCH_VENDREL")};
     const std::optional<TPrivateXServer::TStart> first = server.StartAndClose(window, true);
     if (!first || first->Width == 0) {
         state.SkipWithError("the window did not start, show and close");
