@@ -283,9 +283,11 @@ bool TCompilePipeline::PrepareWorkDirectory()
     return true;
 }
 
-// In memory: made once and kept. In the work directory: staged for this
-// compile. Either way the tool is then held open by a descriptor of this
-// compile, which is what runs.
+// In memory: the assembler's image is made at the first compile and kept.
+// objcopy's is looked up here, so that a missing one ends the compile before
+// it starts, but made only when a compile is about to run it (PrepareObjcopy):
+// a placed code never does. In the work directory: both staged for this
+// compile. Either way a tool then runs from a descriptor of this compile.
 void TCompilePipeline::PrepareTools()
 {
     m_assemblerFd.Reset();
@@ -297,15 +299,10 @@ void TCompilePipeline::PrepareTools()
             if (!m_assemblerImage)
                 m_placement = TToolPlacement::WorkDirectory;
         }
-        if (m_placement == TToolPlacement::InMemory && !m_objcopyImage) {
-            m_objcopyImage = TInMemoryTool::Make(QString::fromLatin1(kObjcopyFile),
-                                                 FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
-            if (!m_objcopyImage)
-                m_placement = TToolPlacement::WorkDirectory;
-        }
         if (m_placement == TToolPlacement::InMemory) {
+            if (!m_objcopyImage)
+                FindToolImage(*m_resources, QStringLiteral("ARMobjcopy"));
             m_assemblerFd.Reset(DuplicateDescriptor(m_assemblerImage->Fd()));
-            m_objcopyFd.Reset(DuplicateDescriptor(m_objcopyImage->Fd()));
             return;
         }
         m_assemblerImage.reset();
@@ -314,6 +311,25 @@ void TCompilePipeline::PrepareTools()
     const TWorkDirectory& work = *m_workDir;
     StageTool(*m_resources, QStringLiteral("ARMas"), work.Fd(), work.Path(), kAssemblerFile);
     StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+}
+
+void TCompilePipeline::PrepareObjcopy()
+{
+    if (m_objcopyFd.IsValid())
+        return;
+    if (!m_objcopyImage)
+        m_objcopyImage = TInMemoryTool::Make(QString::fromLatin1(kObjcopyFile),
+                                             FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
+    if (m_objcopyImage) {
+        m_objcopyFd.Reset(DuplicateDescriptor(m_objcopyImage->Fd()));
+        return;
+    }
+    // The system ran the assembler from memory but made no in-memory file of
+    // objcopy: staged for this compile.
+    const TWorkDirectory& work = *m_workDir;
+    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+    if (work.IsRegularFile(kObjcopyFile))
+        m_objcopyFd.Reset(work.Open(kObjcopyFile, O_RDONLY));
 }
 
 bool TCompilePipeline::PrepareLinker()
@@ -478,6 +494,14 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
+        // objcopy is made ready while the assembler runs; a failure to make
+        // it is told when objcopy is due.
+        if (!m_codePlacement.Placed) {
+            try {
+                PrepareObjcopy();
+            } catch (const TStagingError&) {
+            }
+        }
     } catch (const TCreateProcessError&) {
         // A system that makes in-memory files but will not run them: the
         // tools are staged as files from now on, and this compile tries again.
@@ -534,7 +558,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
 {
     // Without a work directory there is nothing to complete, and running a
     // bare tool name anywhere else must never happen.
-    if (!m_workDir || !m_objcopyFd.IsValid()) {
+    if (!m_workDir || !m_assemblerFd.IsValid()) {
         EndWithoutListing(kFailureMessage);
         return;
     }
@@ -576,6 +600,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             }
             WriteWorkFile(work, kImageFile, *linked);
         } else {
+            PrepareObjcopy();
+            if (!m_objcopyFd.IsValid())
+                throw TStepFailure("objcopy cannot be staged");
             const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
                                         QString::fromLatin1(kImageFile)};
             TRunOptions options;
@@ -652,6 +679,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
                 m_lastEntry = entry;
             }
         }
+    } catch (const TStagingError& error) {
+        RemoveCompileFiles();
+        image.reset();
+        message = QString::fromLocal8Bit(error.what());
     } catch (const std::exception&) {
         RemoveCompileFiles();
         image.reset();

@@ -16,9 +16,10 @@
 // leaves Output empty; the image of the last listing is kept, so that another
 // style can list it again (ListingInStyle).
 //
-// The tools run from sealed in-memory files made once per pipeline, or, where
-// the system has none, from files staged in the work directory, always under
-// resource limits (TToolLimits). The work files live in a private directory
+// The tools run from sealed in-memory files made once per pipeline, each when
+// a compile first needs it (objcopy while the assembler runs, the linker for a
+// placed code only), or, where the system has none, from files staged in the
+// work directory, always under resource limits (TToolLimits). The work files live in a private directory
 // of this object's own (TWorkDirectory), made at the first compile, made anew
 // when it is no longer the same private directory, and removed with the
 // object; every work file is reached through the directory's descriptor, a
@@ -140,6 +141,8 @@ public:
 private:
     bool PrepareWorkDirectory();
     void PrepareTools();
+    // objcopy, for a compile that runs it; TStagingError when it cannot be made.
+    void PrepareObjcopy();
     // The linker, for a placed code; false when it cannot be found.
     bool PrepareLinker();
     // Links s.o at the placement's address into s.elf, its lines joining
