@@ -1,5 +1,6 @@
 #include "pipeline/CompilePipeline.h"
 
+#include "checks/CodeChecks.h"
 #include "checks/ObjectImageSize.h"
 #include "listing/CodeListing.h"
 #include "pipeline/CodeEntry.h"
@@ -494,14 +495,16 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
-        // objcopy is made ready while the assembler runs; a failure to make
-        // it is told when objcopy is due.
+        // objcopy and the checks' library are made ready while the assembler
+        // runs; a failure to make objcopy is told when objcopy is due.
         if (!m_codePlacement.Placed) {
             try {
                 PrepareObjcopy();
             } catch (const TStagingError&) {
             }
         }
+        if (m_codeChecksEnabled)
+            PrepareCodeChecks();
     } catch (const TCreateProcessError&) {
         // A system that makes in-memory files but will not run them: the
         // tools are staged as files from now on, and this compile tries again.
