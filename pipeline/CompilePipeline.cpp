@@ -138,14 +138,6 @@ TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     TDosCommand& capture = *m_dosCommand;
     capture.MaxTimeAfterBeginning = 0;
     capture.MaxTimeAfterLastOutput = 0;
-
-    // What instances killed earlier left behind goes at the first start.
-    if (!g_abandonedDirectoriesRemoved) {
-        g_abandonedDirectoriesRemoved = true;
-        const QString tempRoot = QDir::tempPath();
-        if (!tempRoot.isEmpty())
-            RemoveAbandonedWorkDirectories(tempRoot);
-    }
 }
 
 TCompilePipeline::~TCompilePipeline()
@@ -505,6 +497,12 @@ void TCompilePipeline::ConvertClick()
         }
         if (m_codeChecksEnabled)
             PrepareCodeChecks();
+        // What instances killed earlier left behind goes while the program's
+        // first assembler runs, not at its start.
+        if (!g_abandonedDirectoriesRemoved) {
+            g_abandonedDirectoriesRemoved = true;
+            RemoveAbandonedWorkDirectories(QFileInfo(work.Path()).path());
+        }
     } catch (const TCreateProcessError&) {
         // A system that makes in-memory files but will not run them: the
         // tools are staged as files from now on, and this compile tries again.
