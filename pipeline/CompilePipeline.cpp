@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
+#include <future>
 #include <span>
 #include <stdexcept>
 
@@ -124,6 +125,13 @@ std::optional<int> EndingSignal(const TToolEnd& end)
 
 bool g_abandonedDirectoriesRemoved = false;
 
+// The assembler's image made by MakeAssemblerImageAhead, until a pipeline takes it.
+std::future<std::unique_ptr<TInMemoryTool>>& AssemblerImageAhead()
+{
+    static std::future<std::unique_ptr<TInMemoryTool>> image;
+    return image;
+}
+
 }  // namespace
 
 const QString TCompilePipeline::kStoppedLine = QStringLiteral("The compile was stopped.");
@@ -138,6 +146,29 @@ TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     TDosCommand& capture = *m_dosCommand;
     capture.MaxTimeAfterBeginning = 0;
     capture.MaxTimeAfterLastOutput = 0;
+}
+
+TAssemblerImageAhead::TAssemblerImageAhead()
+{
+    std::future<std::unique_ptr<TInMemoryTool>>& ahead = AssemblerImageAhead();
+    if (ahead.valid())
+        return;
+    ahead = std::async(std::launch::async, [] {
+        return TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
+                                   FindToolImage(*EmbeddedToolResources(), QStringLiteral("ARMas")));
+    });
+}
+
+TAssemblerImageAhead::~TAssemblerImageAhead()
+{
+    std::future<std::unique_ptr<TInMemoryTool>>& ahead = AssemblerImageAhead();
+    if (!ahead.valid())
+        return;
+    try {
+        ahead.get();
+    } catch (const std::exception&) {
+        // Never used: nothing to tell.
+    }
 }
 
 TCompilePipeline::~TCompilePipeline()
@@ -287,8 +318,13 @@ void TCompilePipeline::PrepareTools()
     m_objcopyFd.Reset();
     if (m_placement == TToolPlacement::InMemory) {
         if (!m_assemblerImage) {
-            m_assemblerImage = TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
-                                                   FindToolImage(*m_resources, QStringLiteral("ARMas")));
+            // One made ahead is taken, with whatever making it threw.
+            std::future<std::unique_ptr<TInMemoryTool>>& ahead = AssemblerImageAhead();
+            if (ahead.valid() && m_resources == EmbeddedToolResources())
+                m_assemblerImage = ahead.get();
+            else
+                m_assemblerImage = TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
+                                                       FindToolImage(*m_resources, QStringLiteral("ARMas")));
             if (!m_assemblerImage)
                 m_placement = TToolPlacement::WorkDirectory;
         }

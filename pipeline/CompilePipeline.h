@@ -53,6 +53,20 @@ enum class TToolPlacement {
     WorkDirectory, // files staged in the work directory for every compile
 };
 
+// Makes the assembler's in-memory image on a thread of its own while the
+// program starts, for the first compile of a pipeline with the built-in images
+// to take. An image not taken by the time this goes is waited for and
+// dropped. A front end that knows a compile is coming holds one over its whole
+// run, made first thing.
+class TAssemblerImageAhead {
+public:
+    TAssemblerImageAhead();
+    ~TAssemblerImageAhead();
+
+    TAssemblerImageAhead(const TAssemblerImageAhead&) = delete;
+    TAssemblerImageAhead& operator=(const TAssemblerImageAhead&) = delete;
+};
+
 class TCompilePipeline : public QObject {
     Q_OBJECT
 
@@ -62,6 +76,7 @@ public:
     static constexpr qint64 kDefaultImageSizeLimit = 1024 * 1024;
 
     explicit TCompilePipeline(TWindowState& window, QObject* parent = nullptr);
+
     // A tool still running is killed, then the work directory removed.
     ~TCompilePipeline() override;
 

@@ -90,6 +90,8 @@ private slots:
     void toolsAreMadeOnceInMemory();
     void toolsAreMadeOnlyForTheCompilesThatRunThem_data();
     void toolsAreMadeOnlyForTheCompilesThatRunThem();
+    void assemblerMadeAhead_data();
+    void assemblerMadeAhead();
     void temporaryFolderMountedNoexec_data();
     void temporaryFolderMountedNoexec();
     void objcopyStatusAndMessages_data();
@@ -809,6 +811,50 @@ void TestCompilePipeline::toolsAreMadeOnlyForTheCompilesThatRunThem()
     QVERIFY(!QFileInfo::exists(marker));
     for (const QString& tool : {QStringLiteral("arm_as.exe"), QStringLiteral("arm_objcopy.exe"), QStringLiteral("arm_ld.exe")})
         QCOMPARE(InMemoryFilesNamed(tool), 0);
+}
+
+void TestCompilePipeline::assemblerMadeAhead_data()
+{
+    QTest::addColumn<bool>("compiled");
+    QTest::addColumn<bool>("ownImages");  // the pipeline is given images of the test's own
+
+    QTest::newRow("taken by the first compile") << true << false;
+    QTest::newRow("not taken by a pipeline with images of its own") << true << true;
+    QTest::newRow("never taken: dropped") << false << false;
+}
+
+// An assembler image made while the program starts is the one the first
+// compile runs, from memory; one never taken goes with its holder.
+void TestCompilePipeline::assemblerMadeAhead()
+{
+    QFETCH(bool, compiled);
+    QFETCH(bool, ownImages);
+
+    const QString input = QStringLiteral("mov r0, #1\nbx lr");
+    const QString expected = ListingOf(RunToolsByHand(WrapSource(input)).image, csArdsStandard);
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    {
+        const TAssemblerImageAhead ahead;
+        if (compiled) {
+            TCompilePipeline pipeline(state);
+            if (ownImages) {
+                // A copy of the built-in assembler under the same name: what
+                // runs is made from these images, not taken from ahead.
+                pipeline.SetToolResources(std::make_shared<TTestToolResources>());
+            }
+            const TCompileRun run = RunCompile(pipeline, state);
+            QVERIFY(run.ended);
+            QCOMPARE(run.escaped, QString());
+            QCOMPARE(state.Messages(), QStringList());
+            QCOMPARE(state.OutputText(), expected);
+            QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
+            // The image made ahead is the one in use, or, with images of the
+            // test's own, one more was made for them.
+            QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), ownImages ? 2 : 1);
+        }
+    }
+    QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), 0);
 }
 
 void TestCompilePipeline::temporaryFolderMountedNoexec_data()
