@@ -125,7 +125,7 @@ std::optional<int> EndingSignal(const TToolEnd& end)
 
 bool g_abandonedDirectoriesRemoved = false;
 
-// The assembler's image made by MakeAssemblerImageAhead, until a pipeline takes it.
+// The assembler's image made by a TAssemblerImageAhead, until a pipeline takes it.
 std::future<std::unique_ptr<TInMemoryTool>>& AssemblerImageAhead()
 {
     static std::future<std::unique_ptr<TInMemoryTool>> image;
@@ -529,6 +529,7 @@ void TCompilePipeline::ConvertClick()
             try {
                 PrepareObjcopy();
             } catch (const TStagingError&) {
+                // Tried again, and told, when objcopy is due.
             }
         }
         if (m_codeChecksEnabled)
