@@ -5,8 +5,23 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <csignal>
+
+namespace {
+
+// The icon, read as the PNG it is: a reader left to find the format itself
+// first loads every image format plugin to ask each of them.
+QIcon ApplicationIcon()
+{
+    QImageReader reader(QStringLiteral(":/vendrel/vendrel.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+}  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -21,7 +36,7 @@ TApplication::TApplication(int& argc, char** argv)
     setApplicationName(QString::fromLatin1(kApplicationTitle));
     // No display name: on Linux it would be appended to every window title.
     setDesktopFileName(QStringLiteral("vendrel"));
-    setWindowIcon(QIcon(QStringLiteral(":/vendrel/vendrel.png")));
+    setWindowIcon(ApplicationIcon());
     // The windows are laid out for Tahoma. Where it is missing, a font of
     // similar width keeps captions such as "Animal Crossing" inside their
     // controls; the usual fallback (DejaVu Sans) is a good deal wider.

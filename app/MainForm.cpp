@@ -362,9 +362,11 @@ void TForm1::SetUpEditActions()
     }
     connect(qApp, &QApplication::focusChanged, this, &TForm1::UpdateEditActions);
 
-    m_clipboardHasText = ClipboardHasText();
+    // The clipboard is asked when a box first needs the answer, not while the
+    // window starts: asking loads every image format plugin (for the image
+    // formats the clipboard might offer).
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-        m_clipboardHasText = ClipboardHasText();
+        m_clipboardHasText.reset();
         UpdateEditActions();
     });
     UpdateEditActions();
@@ -393,7 +395,9 @@ void TForm1::UpdateEditActions()
         state.hasSelection = box->textCursor().hasSelection();
         state.empty = box->document()->isEmpty();
         state.canUndo = box->document()->isUndoAvailable();
-        state.clipboardHasText = m_clipboardHasText;
+        if (!m_clipboardHasText)
+            m_clipboardHasText = ClipboardHasText();
+        state.clipboardHasText = *m_clipboardHasText;
     }
     const TEditAvailability available = EditAvailability(state);
     ui->EditCut1->setEnabled(available.cut);
@@ -402,7 +406,7 @@ void TForm1::UpdateEditActions()
     ui->EditSelectAll1->setEnabled(available.selectAll);
     ui->EditUndo1->setEnabled(available.undo);
     ui->EditDelete1->setEnabled(available.del);
-    ui->EditPasteCodeAsAssembly1->setEnabled(FocusedBox() == ui->Input && m_clipboardHasText);
+    ui->EditPasteCodeAsAssembly1->setEnabled(FocusedBox() == ui->Input && state.clipboardHasText);
 }
 
 void TForm1::ShowPopupMenu(QPlainTextEdit* box, const QPoint& position)

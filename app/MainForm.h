@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TForm1;
@@ -107,7 +108,7 @@ private:
     // assembler with it) before the controls it writes to.
     std::unique_ptr<TCompilePipeline> m_pipeline;
     qsizetype m_errorLineCount = 0;  // an empty Errors holds one empty block but no line
-    bool m_clipboardHasText = false; // asked once per clipboard change, not per keystroke
+    std::optional<bool> m_clipboardHasText; // asked once per clipboard change, not per keystroke
     bool m_compileHadFocus = false;  // Compile had the focus when the running compile began
     qsizetype m_findingLineCount = 0; // the code checks' lines at the end of Errors
     // Members, like the pipeline, so that they are gone before Input.

@@ -1,6 +1,6 @@
 #include "checks/ArmCode.h"
 
-#include <capstone/capstone.h>
+#include "libraries/CapstoneLibrary.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,29 +11,34 @@ namespace {
 class TDecoder {
 public:
     explicit TDecoder(bool thumb)
+        : m_capstone(CapstoneLibrary())
     {
-        if (cs_open(CS_ARCH_ARM, thumb ? CS_MODE_THUMB : CS_MODE_ARM, &m_handle) != CS_ERR_OK) {
+        if (!m_capstone)
+            return;
+        if (m_capstone->cs_open(CS_ARCH_ARM, thumb ? CS_MODE_THUMB : CS_MODE_ARM, &m_handle) != CS_ERR_OK) {
             m_handle = 0;
             return;
         }
-        cs_option(m_handle, CS_OPT_DETAIL, CS_OPT_ON);
-        m_insn = cs_malloc(m_handle);
+        m_capstone->cs_option(m_handle, CS_OPT_DETAIL, CS_OPT_ON);
+        m_insn = m_capstone->cs_malloc(m_handle);
     }
     ~TDecoder()
     {
         if (m_insn)
-            cs_free(m_insn, 1);
+            m_capstone->cs_free(m_insn, 1);
         if (m_handle)
-            cs_close(&m_handle);
+            m_capstone->cs_close(&m_handle);
     }
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;
 
     bool Ready() const { return m_handle != 0 && m_insn != nullptr; }
+    const TCapstoneLibrary& Capstone() const { return *m_capstone; }
     csh Handle() const { return m_handle; }
     cs_insn* Insn() const { return m_insn; }
 
 private:
+    const TCapstoneLibrary* m_capstone = nullptr;
     csh m_handle = 0;
     cs_insn* m_insn = nullptr;
 };
@@ -118,7 +123,7 @@ std::uint32_t ListedRegisters(const cs_arm& arm, std::uint8_t first)
     return bits;
 }
 
-void Describe(csh handle, const cs_insn& insn, bool thumb, TArmInstruction& out)
+void Describe(const TDecoder& decoder, const cs_insn& insn, bool thumb, TArmInstruction& out)
 {
     const cs_arm& arm = insn.detail->arm;
     out.Text = insn.mnemonic;
@@ -129,7 +134,7 @@ void Describe(csh handle, const cs_insn& insn, bool thumb, TArmInstruction& out)
     cs_regs written;
     std::uint8_t readCount = 0;
     std::uint8_t writtenCount = 0;
-    if (cs_regs_access(handle, &insn, read, &readCount, written, &writtenCount) == CS_ERR_OK)
+    if (decoder.Capstone().cs_regs_access(decoder.Handle(), &insn, read, &readCount, written, &writtenCount) == CS_ERR_OK)
         for (std::uint8_t i = 0; i < writtenCount; ++i)
             out.WrittenCoreRegisters |= CoreRegisterBit(written[i]);
 
@@ -207,9 +212,9 @@ std::vector<TArmInstruction> DecodeRegion(std::span<const std::uint8_t> code, co
         TArmInstruction instruction;
         instruction.Offset = offset;
         instruction.Thumb = thumb;
-        if (cs_disasm_iter(decoder.Handle(), &bytes, &left, &address, decoder.Insn())) {
+        if (decoder.Capstone().cs_disasm_iter(decoder.Handle(), &bytes, &left, &address, decoder.Insn())) {
             instruction.Size = decoder.Insn()->size;
-            Describe(decoder.Handle(), *decoder.Insn(), thumb, instruction);
+            Describe(decoder, *decoder.Insn(), thumb, instruction);
             instruction.ZeroFill = std::all_of(code.begin() + static_cast<std::ptrdiff_t>(offset),
                                                code.begin() + static_cast<std::ptrdiff_t>(offset + instruction.Size),
                                                [](std::uint8_t byte) { return byte == 0; });

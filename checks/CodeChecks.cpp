@@ -3,6 +3,7 @@
 #include "checks/ArmCode.h"
 #include "checks/ArmObject.h"
 #include "checks/SourceLines.h"
+#include "libraries/CapstoneLibrary.h"
 #include "messages/AssemblerMessage.h"
 
 #include <elf.h>
@@ -242,6 +243,13 @@ TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objec
     if (!object)
         return report;
     const std::span<const std::uint8_t> code(object->Code);
+    // Without the decoder there is nothing to check; that is said, not passed over.
+    if (!CapstoneLibrary()) {
+        report.Findings.push_back({sourceName, 0,
+                                   std::string("the code checks did not run: the library ") + CapstoneLibraryName()
+                                       + " could not be loaded"});
+        return report;
+    }
 
     std::vector<TCodeFinding> placed;
     std::vector<TPending> pending;
@@ -434,4 +442,9 @@ TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objec
             report.Findings.push_back(std::move(finding));
     }
     return report;
+}
+
+void PrepareCodeChecks()
+{
+    CapstoneLibrary();
 }

@@ -2,7 +2,8 @@
 
 // Code checks: advice on a code that assembles cleanly but would hang or crash
 // the game once a cheat engine runs it. Plain C++ over libelf, libdw and
-// Capstone; the front ends reach it through the compile pipeline.
+// Capstone; the front ends reach it through the compile pipeline. Capstone
+// and libdw are opened when a check first needs them (libraries/).
 //
 // Data flow of one check:
 //   s.o ─ ReadArmObject ─▶ code bytes, $a/$t/$d regions, relocations
@@ -96,3 +97,8 @@ using TWorkFileOpener = std::function<int(const std::string& name)>;
 TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objectName, TCodeStyle style,
                            const std::string& sourceName, const TArm7Assembly& arm7, const TLineInfoAssembly& lineInfo,
                            std::uint64_t maxCodeSize, const TCodeTarget& target = TCodeTarget());
+
+// Opens what every check needs (the decoder library) ahead of the first check,
+// for a caller that has time to spare now (while the assembler runs); a check
+// opens it itself otherwise.
+void PrepareCodeChecks();

@@ -1,5 +1,7 @@
 #include "checks/SourceLines.h"
 
+#include "libraries/LibDwLibrary.h"
+
 #include <elfutils/libdw.h>
 #include <unistd.h>
 
@@ -92,32 +94,34 @@ std::vector<std::string> ReadLines(int fd)
 TSourceLines::TSourceLines(int objectFd, int listingFd, const std::string& sourceName)
     : m_sourceName(sourceName)
 {
-    if (objectFd >= 0) {
-        if (Dwarf* dwarf = dwarf_begin(objectFd, DWARF_C_READ)) {
+    // Without libdw the lines come from the listing alone.
+    const TLibDwLibrary* const libdw = objectFd >= 0 ? LibDwLibrary() : nullptr;
+    if (libdw) {
+        if (Dwarf* dwarf = libdw->dwarf_begin(objectFd, DWARF_C_READ)) {
             Dwarf_Off offset = 0;
             Dwarf_Off next = 0;
             std::size_t headerSize = 0;
-            while (dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+            while (libdw->dwarf_nextcu(dwarf, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
                 Dwarf_Die unit;
                 Dwarf_Lines* lines = nullptr;
                 std::size_t count = 0;
-                if (dwarf_offdie(dwarf, offset + headerSize, &unit) && dwarf_getsrclines(&unit, &lines, &count) == 0) {
+                if (libdw->dwarf_offdie(dwarf, offset + headerSize, &unit) && libdw->dwarf_getsrclines(&unit, &lines, &count) == 0) {
                     for (std::size_t i = 0; i < count; ++i) {
-                        Dwarf_Line* entry = dwarf_onesrcline(lines, i);
+                        Dwarf_Line* entry = libdw->dwarf_onesrcline(lines, i);
                         Dwarf_Addr address = 0;
                         int line = 0;
                         bool endsSequence = false;
-                        if (!entry || dwarf_lineaddr(entry, &address) != 0 || dwarf_lineno(entry, &line) != 0)
+                        if (!entry || libdw->dwarf_lineaddr(entry, &address) != 0 || libdw->dwarf_lineno(entry, &line) != 0)
                             continue;
-                        dwarf_lineendsequence(entry, &endsSequence);
+                        libdw->dwarf_lineendsequence(entry, &endsSequence);
                         m_rows.push_back(
-                            {address, {AssemblerFileName(dwarf_linesrc(entry, nullptr, nullptr), sourceName), line},
+                            {address, {AssemblerFileName(libdw->dwarf_linesrc(entry, nullptr, nullptr), sourceName), line},
                              endsSequence});
                     }
                 }
                 offset = next;
             }
-            dwarf_end(dwarf);
+            libdw->dwarf_end(dwarf);
         }
     }
     std::stable_sort(m_rows.begin(), m_rows.end(), [](const TRow& a, const TRow& b) { return a.Address < b.Address; });

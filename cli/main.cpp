@@ -4,6 +4,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliRunner.h"
 #include "cli/LocalBytes.h"
+#include "pipeline/CompilePipeline.h"
 #include "platform/ExitCleanup.h"
 #include "vendrel_version.h"
 
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -61,6 +63,11 @@ int main(int argc, char** argv)
     // Taken as the system gives them, before Qt reads them: a file name need
     // not be text in the local encoding.
     const QStringList arguments = ArgumentsOf(argc, argv);
+    const TCliArguments parsed = ParseCliArguments(arguments);
+    // A compile's assembler is made ready while Qt starts.
+    std::optional<TAssemblerImageAhead> assemblerAhead;
+    if (parsed.Error.isEmpty() && parsed.Action == TCliArguments::TAction::Compile)
+        assemblerAhead.emplace();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vendrel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VENDREL_DISPLAY_VERSION));
@@ -81,5 +88,5 @@ int main(int argc, char** argv)
     output.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered);
     errors.open(fileno(stderr), QIODevice::WriteOnly | QIODevice::Unbuffered);
 
-    return RunCli(ParseCliArguments(arguments), input, output, errors);
+    return RunCli(parsed, input, output, errors);
 }

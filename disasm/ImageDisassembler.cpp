@@ -1,8 +1,7 @@
 #include "disasm/ImageDisassembler.h"
 
 #include "disasm/InstructionRules.h"
-
-#include <capstone/capstone.h>
+#include "libraries/CapstoneLibrary.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,19 +46,23 @@ struct TLabel {
 class TCapstone {
 public:
     explicit TCapstone(TMode mode)
+        : m_capstone(CapstoneLibrary())
     {
-        if (cs_open(CS_ARCH_ARM, mode == TMode::Thumb ? CS_MODE_THUMB : CS_MODE_ARM, &m_handle) != CS_ERR_OK)
+        if (!m_capstone)
+            throw std::runtime_error(std::string("the disassembler library ") + CapstoneLibraryName()
+                                     + " could not be loaded");
+        if (m_capstone->cs_open(CS_ARCH_ARM, mode == TMode::Thumb ? CS_MODE_THUMB : CS_MODE_ARM, &m_handle) != CS_ERR_OK)
             throw std::runtime_error("the disassembler library could not start");
-        m_insn = cs_malloc(m_handle);
+        m_insn = m_capstone->cs_malloc(m_handle);
         if (!m_insn) {
-            cs_close(&m_handle);
+            m_capstone->cs_close(&m_handle);
             throw std::runtime_error("the disassembler library could not start");
         }
     }
     ~TCapstone()
     {
-        cs_free(m_insn, 1);
-        cs_close(&m_handle);
+        m_capstone->cs_free(m_insn, 1);
+        m_capstone->cs_close(&m_handle);
     }
     TCapstone(const TCapstone&) = delete;
     TCapstone& operator=(const TCapstone&) = delete;
@@ -69,12 +73,13 @@ public:
         const std::uint8_t* code = bytes;
         std::size_t left = size;
         std::uint64_t address = offset;
-        if (!cs_disasm_iter(m_handle, &code, &left, &address, m_insn) || m_insn->size != size)
+        if (!m_capstone->cs_disasm_iter(m_handle, &code, &left, &address, m_insn) || m_insn->size != size)
             return nullptr;
         return m_insn;
     }
 
 private:
+    const TCapstoneLibrary* m_capstone = nullptr;
     csh m_handle = 0;
     cs_insn* m_insn = nullptr;
 };

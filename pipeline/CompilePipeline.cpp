@@ -1,5 +1,6 @@
 #include "pipeline/CompilePipeline.h"
 
+#include "checks/CodeChecks.h"
 #include "checks/ObjectImageSize.h"
 #include "listing/CodeListing.h"
 #include "pipeline/CodeEntry.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
+#include <future>
 #include <span>
 #include <stdexcept>
 
@@ -123,6 +125,13 @@ std::optional<int> EndingSignal(const TToolEnd& end)
 
 bool g_abandonedDirectoriesRemoved = false;
 
+// The assembler's image made by a TAssemblerImageAhead, until a pipeline takes it.
+std::future<std::unique_ptr<TInMemoryTool>>& AssemblerImageAhead()
+{
+    static std::future<std::unique_ptr<TInMemoryTool>> image;
+    return image;
+}
+
 }  // namespace
 
 const QString TCompilePipeline::kStoppedLine = QStringLiteral("The compile was stopped.");
@@ -137,13 +146,28 @@ TCompilePipeline::TCompilePipeline(TWindowState& window, QObject* parent)
     TDosCommand& capture = *m_dosCommand;
     capture.MaxTimeAfterBeginning = 0;
     capture.MaxTimeAfterLastOutput = 0;
+}
 
-    // What instances killed earlier left behind goes at the first start.
-    if (!g_abandonedDirectoriesRemoved) {
-        g_abandonedDirectoriesRemoved = true;
-        const QString tempRoot = QDir::tempPath();
-        if (!tempRoot.isEmpty())
-            RemoveAbandonedWorkDirectories(tempRoot);
+TAssemblerImageAhead::TAssemblerImageAhead()
+{
+    std::future<std::unique_ptr<TInMemoryTool>>& ahead = AssemblerImageAhead();
+    if (ahead.valid())
+        return;
+    ahead = std::async(std::launch::async, [] {
+        return TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
+                                   FindToolImage(*EmbeddedToolResources(), QStringLiteral("ARMas")));
+    });
+}
+
+TAssemblerImageAhead::~TAssemblerImageAhead()
+{
+    std::future<std::unique_ptr<TInMemoryTool>>& ahead = AssemblerImageAhead();
+    if (!ahead.valid())
+        return;
+    try {
+        ahead.get();
+    } catch (const std::exception&) {
+        // Never used: nothing to tell.
     }
 }
 
@@ -283,29 +307,31 @@ bool TCompilePipeline::PrepareWorkDirectory()
     return true;
 }
 
-// In memory: made once and kept. In the work directory: staged for this
-// compile. Either way the tool is then held open by a descriptor of this
-// compile, which is what runs.
+// In memory: the assembler's image is made at the first compile and kept.
+// objcopy's is looked up here, so that a missing one ends the compile before
+// it starts, but made only when a compile is about to run it (PrepareObjcopy):
+// a placed code never does. In the work directory: both staged for this
+// compile. Either way a tool then runs from a descriptor of this compile.
 void TCompilePipeline::PrepareTools()
 {
     m_assemblerFd.Reset();
     m_objcopyFd.Reset();
     if (m_placement == TToolPlacement::InMemory) {
         if (!m_assemblerImage) {
-            m_assemblerImage = TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
-                                                   FindToolImage(*m_resources, QStringLiteral("ARMas")));
+            // One made ahead is taken, with whatever making it threw.
+            std::future<std::unique_ptr<TInMemoryTool>>& ahead = AssemblerImageAhead();
+            if (ahead.valid() && m_resources == EmbeddedToolResources())
+                m_assemblerImage = ahead.get();
+            else
+                m_assemblerImage = TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
+                                                       FindToolImage(*m_resources, QStringLiteral("ARMas")));
             if (!m_assemblerImage)
                 m_placement = TToolPlacement::WorkDirectory;
         }
-        if (m_placement == TToolPlacement::InMemory && !m_objcopyImage) {
-            m_objcopyImage = TInMemoryTool::Make(QString::fromLatin1(kObjcopyFile),
-                                                 FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
-            if (!m_objcopyImage)
-                m_placement = TToolPlacement::WorkDirectory;
-        }
         if (m_placement == TToolPlacement::InMemory) {
+            if (!m_objcopyImage)
+                FindToolImage(*m_resources, QStringLiteral("ARMobjcopy"));
             m_assemblerFd.Reset(DuplicateDescriptor(m_assemblerImage->Fd()));
-            m_objcopyFd.Reset(DuplicateDescriptor(m_objcopyImage->Fd()));
             return;
         }
         m_assemblerImage.reset();
@@ -314,6 +340,25 @@ void TCompilePipeline::PrepareTools()
     const TWorkDirectory& work = *m_workDir;
     StageTool(*m_resources, QStringLiteral("ARMas"), work.Fd(), work.Path(), kAssemblerFile);
     StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+}
+
+void TCompilePipeline::PrepareObjcopy()
+{
+    if (m_objcopyFd.IsValid())
+        return;
+    if (!m_objcopyImage)
+        m_objcopyImage = TInMemoryTool::Make(QString::fromLatin1(kObjcopyFile),
+                                             FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
+    if (m_objcopyImage) {
+        m_objcopyFd.Reset(DuplicateDescriptor(m_objcopyImage->Fd()));
+        return;
+    }
+    // The system ran the assembler from memory but made no in-memory file of
+    // objcopy: staged for this compile.
+    const TWorkDirectory& work = *m_workDir;
+    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+    if (work.IsRegularFile(kObjcopyFile))
+        m_objcopyFd.Reset(work.Open(kObjcopyFile, O_RDONLY));
 }
 
 bool TCompilePipeline::PrepareLinker()
@@ -478,6 +523,23 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
+        // objcopy and the checks' library are made ready while the assembler
+        // runs; a failure to make objcopy is told when objcopy is due.
+        if (!m_codePlacement.Placed) {
+            try {
+                PrepareObjcopy();
+            } catch (const TStagingError&) {
+                // Tried again, and told, when objcopy is due.
+            }
+        }
+        if (m_codeChecksEnabled)
+            PrepareCodeChecks();
+        // What instances killed earlier left behind goes while the program's
+        // first assembler runs, not at its start.
+        if (!g_abandonedDirectoriesRemoved) {
+            g_abandonedDirectoriesRemoved = true;
+            RemoveAbandonedWorkDirectories(QFileInfo(work.Path()).path());
+        }
     } catch (const TCreateProcessError&) {
         // A system that makes in-memory files but will not run them: the
         // tools are staged as files from now on, and this compile tries again.
@@ -534,7 +596,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
 {
     // Without a work directory there is nothing to complete, and running a
     // bare tool name anywhere else must never happen.
-    if (!m_workDir || !m_objcopyFd.IsValid()) {
+    if (!m_workDir || !m_assemblerFd.IsValid()) {
         EndWithoutListing(kFailureMessage);
         return;
     }
@@ -576,6 +638,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             }
             WriteWorkFile(work, kImageFile, *linked);
         } else {
+            PrepareObjcopy();
+            if (!m_objcopyFd.IsValid())
+                throw TStepFailure("objcopy cannot be staged");
             const QStringList arguments{QStringLiteral("-O"), QStringLiteral("binary"), QString::fromLatin1(kObjectFile),
                                         QString::fromLatin1(kImageFile)};
             TRunOptions options;
@@ -652,6 +717,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
                 m_lastEntry = entry;
             }
         }
+    } catch (const TStagingError& error) {
+        RemoveCompileFiles();
+        image.reset();
+        message = QString::fromLocal8Bit(error.what());
     } catch (const std::exception&) {
         RemoveCompileFiles();
         image.reset();

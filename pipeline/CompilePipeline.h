@@ -16,9 +16,10 @@
 // leaves Output empty; the image of the last listing is kept, so that another
 // style can list it again (ListingInStyle).
 //
-// The tools run from sealed in-memory files made once per pipeline, or, where
-// the system has none, from files staged in the work directory, always under
-// resource limits (TToolLimits). The work files live in a private directory
+// The tools run from sealed in-memory files made once per pipeline, each when
+// a compile first needs it (objcopy while the assembler runs, the linker for a
+// placed code only), or, where the system has none, from files staged in the
+// work directory, always under resource limits (TToolLimits). The work files live in a private directory
 // of this object's own (TWorkDirectory), made at the first compile, made anew
 // when it is no longer the same private directory, and removed with the
 // object; every work file is reached through the directory's descriptor, a
@@ -52,6 +53,20 @@ enum class TToolPlacement {
     WorkDirectory, // files staged in the work directory for every compile
 };
 
+// Makes the assembler's in-memory image on a thread of its own while the
+// program starts, for the first compile of a pipeline with the built-in images
+// to take. An image not taken by the time this goes is waited for and
+// dropped. A front end that knows a compile is coming holds one over its whole
+// run, made first thing.
+class TAssemblerImageAhead {
+public:
+    TAssemblerImageAhead();
+    ~TAssemblerImageAhead();
+
+    TAssemblerImageAhead(const TAssemblerImageAhead&) = delete;
+    TAssemblerImageAhead& operator=(const TAssemblerImageAhead&) = delete;
+};
+
 class TCompilePipeline : public QObject {
     Q_OBJECT
 
@@ -61,6 +76,7 @@ public:
     static constexpr qint64 kDefaultImageSizeLimit = 1024 * 1024;
 
     explicit TCompilePipeline(TWindowState& window, QObject* parent = nullptr);
+
     // A tool still running is killed, then the work directory removed.
     ~TCompilePipeline() override;
 
@@ -140,6 +156,8 @@ public:
 private:
     bool PrepareWorkDirectory();
     void PrepareTools();
+    // objcopy, for a compile that runs it; TStagingError when it cannot be made.
+    void PrepareObjcopy();
     // The linker, for a placed code; false when it cannot be found.
     bool PrepareLinker();
     // Links s.o at the placement's address into s.elf, its lines joining

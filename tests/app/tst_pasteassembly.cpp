@@ -33,6 +33,7 @@ private slots:
     void noListingGoesToStandardErrorBox();
     void tooLongForAListing();
     void availability();
+    void clipboardFilledBeforeTheWindowOpened();
 
 private:
     QAction* Action() const { return Child<QAction>(QStringLiteral("EditPasteCodeAsAssembly1")); }
@@ -245,6 +246,27 @@ void TestPasteAssembly::availability()
     QVERIFY(Input()->toPlainText().isEmpty());
     FocusAndWait(Input());
     QVERIFY(action->isEnabled());
+}
+
+// The clipboard is asked when a box first needs it, not while the window
+// starts: a listing copied before the window opened is still offered.
+void TestPasteAssembly::clipboardFilledBeforeTheWindowOpened()
+{
+    CloseMainWindow();
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("023FE074 012FFF11\nE0000000 00000008\nE3A00001 E12FFF1E\n023FE074 E3520003"));
+    QVERIFY(OpenMainWindow());
+    QAction* action = Action();
+    FocusAndWait(Child<QPushButton>(QStringLiteral("bClear")));
+    QVERIFY(!action->isEnabled());
+    FocusAndWait(Input());
+    QVERIFY(action->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(m_boxes.empty());
+    QVERIFY2(Input()->toPlainText().contains(QStringLiteral("mov")), qPrintable(Input()->toPlainText()));
+    // Emptied since: asked again.
+    QGuiApplication::clipboard()->clear();
+    QTRY_VERIFY(!action->isEnabled());
 }
 
 VENDREL_GUI_TEST_MAIN(TestPasteAssembly)

@@ -88,6 +88,10 @@ private slots:
     void linkInPlaceOfTheWorkDirectoryIsNeverFollowed_data();
     void linkInPlaceOfTheWorkDirectoryIsNeverFollowed();
     void toolsAreMadeOnceInMemory();
+    void toolsAreMadeOnlyForTheCompilesThatRunThem_data();
+    void toolsAreMadeOnlyForTheCompilesThatRunThem();
+    void assemblerMadeAhead_data();
+    void assemblerMadeAhead();
     void temporaryFolderMountedNoexec_data();
     void temporaryFolderMountedNoexec();
     void objcopyStatusAndMessages_data();
@@ -746,6 +750,111 @@ void TestCompilePipeline::toolsAreMadeOnceInMemory()
     // One sealed image of each tool, made by the first compile and reused.
     QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), 1);
     QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_objcopy.exe")), 1);
+}
+
+void TestCompilePipeline::toolsAreMadeOnlyForTheCompilesThatRunThem_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QStringList>("made");  // the tools in memory once the compile has ended
+
+    QTest::newRow("an engine's code: the assembler and objcopy")
+        << "mov r0, r1\nbx lr" << true << QStringList{"arm_as.exe", "arm_objcopy.exe"};
+    QTest::newRow("a placed code: the linker, no objcopy")
+        << "@ vendrel: at 0x02300000\nmov r0, #1\nbx lr" << true << QStringList{"arm_as.exe", "arm_ld.exe"};
+    QTest::newRow("a placed code that does not assemble")
+        << "@ vendrel: at 0x02300000\nmov r0, r99" << false << QStringList{"arm_as.exe", "arm_ld.exe"};
+}
+
+void TestCompilePipeline::toolsAreMadeOnlyForTheCompilesThatRunThem()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, listed);
+    QFETCH(QStringList, made);
+
+    // Tools of the same names on PATH would leave a mark if anything ran them.
+    QTemporaryDir pathDir;
+    QVERIFY(pathDir.isValid());
+    const QString marker = pathDir.filePath(QStringLiteral("tool-from-path-ran"));
+    for (const char* name : {"arm-none-eabi-as", "arm-none-eabi-objcopy", "arm-none-eabi-ld", "as", "objcopy", "ld",
+                             "arm_as.exe", "arm_objcopy.exe", "arm_ld.exe"})
+        QVERIFY(WriteFile(pathDir.filePath(QString::fromLatin1(name)), "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(pathDir.path()) + ':' + savedPath);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", savedPath); });
+
+    TPlainWindowState state;
+    state.SetSourceText(source);
+    {
+        TCompilePipeline pipeline(state);
+        const TCompileRun run = RunCompile(pipeline, state);
+        QVERIFY(run.ended);
+        QCOMPARE(run.escaped, QString());
+        QCOMPARE(!state.OutputText().isEmpty(), listed);
+        QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
+        for (const QString& tool : {QStringLiteral("arm_as.exe"), QStringLiteral("arm_objcopy.exe"), QStringLiteral("arm_ld.exe")})
+            QVERIFY2(InMemoryFilesNamed(tool) == (made.contains(tool) ? 1 : 0), qPrintable(tool));
+        QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+
+        // A tool made by a later compile is made once, like the others.
+        if (!made.contains(QStringLiteral("arm_objcopy.exe"))) {
+            state.SetSourceText(QStringLiteral("mov r0, r1\nbx lr"));
+            for (int round = 0; round < 2; ++round) {
+                QVERIFY(RunCompile(pipeline, state).ended);
+                QCOMPARE(state.OutputText().isEmpty(), false);
+            }
+            QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_objcopy.exe")), 1);
+            QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), 1);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(marker));
+    for (const QString& tool : {QStringLiteral("arm_as.exe"), QStringLiteral("arm_objcopy.exe"), QStringLiteral("arm_ld.exe")})
+        QCOMPARE(InMemoryFilesNamed(tool), 0);
+}
+
+void TestCompilePipeline::assemblerMadeAhead_data()
+{
+    QTest::addColumn<bool>("compiled");
+    QTest::addColumn<bool>("ownImages");  // the pipeline is given images of the test's own
+
+    QTest::newRow("taken by the first compile") << true << false;
+    QTest::newRow("not taken by a pipeline with images of its own") << true << true;
+    QTest::newRow("never taken: dropped") << false << false;
+}
+
+// An assembler image made while the program starts is the one the first
+// compile runs, from memory; one never taken goes with its holder.
+void TestCompilePipeline::assemblerMadeAhead()
+{
+    QFETCH(bool, compiled);
+    QFETCH(bool, ownImages);
+
+    const QString input = QStringLiteral("mov r0, #1\nbx lr");
+    const QString expected = ListingOf(RunToolsByHand(WrapSource(input)).image, csArdsStandard);
+    TPlainWindowState state;
+    state.SetSourceText(input);
+    {
+        const TAssemblerImageAhead ahead;
+        if (compiled) {
+            TCompilePipeline pipeline(state);
+            if (ownImages) {
+                // A copy of the built-in assembler under the same name: what
+                // runs is made from these images, not taken from ahead.
+                pipeline.SetToolResources(std::make_shared<TTestToolResources>());
+            }
+            const TCompileRun run = RunCompile(pipeline, state);
+            QVERIFY(run.ended);
+            QCOMPARE(run.escaped, QString());
+            QCOMPARE(state.Messages(), QStringList());
+            QCOMPARE(state.OutputText(), expected);
+            QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
+            // The image made ahead is the one in use, or, with images of the
+            // test's own, one more was made for them.
+            QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), ownImages ? 2 : 1);
+        }
+    }
+    QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), 0);
 }
 
 void TestCompilePipeline::temporaryFolderMountedNoexec_data()
