@@ -5,11 +5,18 @@
 // from a message to its line (UserLineOfAssemblerLine). A line with any message other
 // than a warning counts as an error line; an "Info:" line counts as the
 // message before it.
+//
+// Errors is read as its lines arrive (TErrorLineMessages follows the batches
+// the window's TLineSink gets), so that a flood of messages is read once, line
+// by line, and the marks need no second pass over the whole text at the end.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 enum TMarkSeverity { msWarning, msError };
 
@@ -20,6 +27,61 @@ struct TLineMark {
     friend bool operator==(const TLineMark&, const TLineMark&) = default;
 };
 
-// Keyed by the 1-based line of Input; lines that name no line of Input (the
-// "Assembler messages:" head, lines of the wrapper) are left out.
+// One message about a line of Input.
+struct TLineMessage {
+    int line = 0;  // 1-based line of Input
+    TMarkSeverity severity = msWarning;
+    QString text;  // what follows "src.s:N: "
+};
+
+// Reads lines of Errors one at a time, in order, into the messages they hold
+// about Input's lines.
+class TLineMessageReader {
+public:
+    void Read(QStringView line);
+    void Clear();
+
+    // The messages read so far about lines 1 to `inputLineCount`, ordered by
+    // line; the messages of one line in the order printed. With `lastLine`,
+    // as if that line had been read as well.
+    std::vector<TLineMessage> MessagesByLine(int inputLineCount, const QString* lastLine = nullptr) const;
+
+private:
+    // "Info:" lines ("macro invoked from here") point at where the message
+    // before them came from; they count as that message did and show it.
+    struct TPrevious {
+        TMarkSeverity severity = msWarning;
+        QString message;
+    };
+    static std::optional<TLineMessage> ReadMessage(QStringView line, TPrevious& previous, QByteArray& utf8);
+
+    std::vector<TLineMessage> m_messages;  // in the order printed
+    bool m_inLineOrder = true;              // m_messages is ordered by line too
+    TPrevious m_previous;
+    QByteArray m_utf8;  // the line being read, its buffer reused from line to line
+};
+
+// The lines of a TLineSink (Errors), followed batch by batch as it gets them:
+// a batch may replace the last line, shown while it was still partial, so
+// the last line is read only once the next batch shows it complete, or when
+// the messages are asked for.
+class TErrorLineMessages {
+public:
+    void ApplyLines(const QStringList& lines, bool replacesLast);
+    void Clear();
+
+    // As TLineMessageReader::MessagesByLine, the last line included.
+    std::vector<TLineMessage> MessagesByLine(int inputLineCount) const;
+
+private:
+    TLineMessageReader m_reader;
+    std::optional<QString> m_lastLine;  // not read yet
+};
+
+// The marks that the messages of `errorLines` make, keyed by the 1-based line
+// of Input; lines that name no line of Input (the "Assembler messages:" head,
+// lines of the wrapper) are left out.
 std::map<int, TLineMark> LineMarksOfMessages(const QStringList& errorLines, int inputLineCount);
+
+// The marks of messages ordered by line (MessagesByLine), one per line.
+std::map<int, TLineMark> LineMarksOf(const std::vector<TLineMessage>& messagesByLine);
