@@ -10,7 +10,8 @@
 //    target), and the longest gap between the ticks of a 10 ms timer, i.e.
 //    how long the window was deaf at worst;
 //  - BM_ErrorsApplyLines: the error box alone taking 100,001 lines in batches
-//    of the given size, as the capture hands them over.
+//    of the given size, as the capture hands them over; x_bare is its ratio
+//    to the yardstick: how much of the compile's figure the box alone takes.
 // Run: build/bench/bench_window (the ratio is also printed as its last line)
 #include "app/Application.h"
 #include "app/MainForm.h"
@@ -202,13 +203,19 @@ void BM_ErrorsApplyLines(benchmark::State& state)
         batch << QStringLiteral("src.s:%1: Warning: w%2").arg(i + 7).arg(i);
     TForm1 form;
     form.show();
+    double total = 0;
     for (auto _ : state) {
         form.ClearLines();
+        QElapsedTimer clock;
+        clock.start();
         for (qsizetype left = kWarnings + 1; left > 0; left -= batchSize)
             form.ApplyLines(left >= batchSize ? batch : batch.mid(0, left), false);
         QCoreApplication::processEvents();  // the repaint that follows the batches
+        total += double(clock.nsecsElapsed()) / 1e9;
     }
     state.SetItemsProcessed(state.iterations() * (kWarnings + 1));
+    if (g_bareSeconds)
+        state.counters["x_bare"] = total / double(state.iterations()) / *g_bareSeconds;
 }
 BENCHMARK(BM_ErrorsApplyLines)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
