@@ -3,27 +3,9 @@
 #include "pipeline/AssemblerLines.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string_view>
-#include <utility>
 
 namespace {
-
-// The line as UTF-8 in `utf8`, whose buffer is kept from line to line: the
-// assembler's lines are nearly always plain ASCII, copied byte for byte.
-std::string_view Utf8Of(QStringView line, QByteArray& utf8)
-{
-    const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        utf8 = line.toUtf8();
-    } else {
-        utf8.resize(line.size());
-        char* out = utf8.data();
-        for (const QChar c : line)
-            *out++ = char(c.unicode());
-    }
-    return {utf8.constData(), std::size_t(utf8.size())};
-}
 
 // Errors shows a line that holds a line or paragraph break as lines of its
 // own, and they are read as such, as from the box's text.
@@ -45,10 +27,6 @@ bool BreaksLine(QChar c)
 template <typename TRead>
 void ForEachShownLine(QStringView line, const TRead& read)
 {
-    if (std::none_of(line.begin(), line.end(), BreaksLine)) {
-        read(line);
-        return;
-    }
     qsizetype start = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
         if (i < line.size() && !BreaksLine(line[i]))
@@ -61,6 +39,21 @@ void ForEachShownLine(QStringView line, const TRead& read)
     }
 }
 
+// The assembler's lines are nearly always plain ASCII without a break: such a
+// line is copied byte for byte into `utf8`, whose buffer is kept from line to
+// line. False, `utf8` undefined, for any other line.
+bool ReadPlainAscii(QStringView line, QByteArray& utf8)
+{
+    utf8.resize(line.size());
+    char* out = utf8.data();
+    for (const QChar c : line) {
+        if (c.unicode() >= 0x80 || c == u'\n' || c == u'\r')
+            return false;
+        *out++ = char(c.unicode());
+    }
+    return true;
+}
+
 QString TextOf(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -68,39 +61,83 @@ QString TextOf(std::string_view text)
 
 }  // namespace
 
-std::optional<TLineMessage> TLineMessageReader::ReadMessage(QStringView line, TPrevious& previous, QByteArray& utf8)
+std::pair<qsizetype, qsizetype> TLineMessages::AddText(QStringView text)
 {
-    const std::optional<TAssemblerMessage> read = ReadAssemblerMessage(Utf8Of(line, utf8));
+    const qsizetype begin = m_texts.size();
+    m_texts.append(text);
+    return {begin, text.size()};
+}
+
+void TLineMessages::Add(int line, TMarkSeverity severity, std::pair<qsizetype, qsizetype> text)
+{
+    if (!m_entries.empty() && line < m_entries.back().line)
+        m_inLineOrder = false;
+    m_entries.push_back({line, severity, text.first, text.second});
+}
+
+TLineMessages TLineMessages::ByLine(int inputLineCount) const
+{
+    TLineMessages ordered;
+    ordered.m_texts = m_texts;
+    ordered.m_entries.reserve(m_entries.size());
+    std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(ordered.m_entries),
+                 [inputLineCount](const TEntry& entry) { return entry.line <= inputLineCount; });
+    // Messages mostly come in line order; a macro's "Info:" lines point back.
+    if (!m_inLineOrder)
+        std::stable_sort(ordered.m_entries.begin(), ordered.m_entries.end(),
+                         [](const TEntry& a, const TEntry& b) { return a.line < b.line; });
+    return ordered;
+}
+
+void TLineMessageReader::ReadShownLine(QStringView line, bool asciiRead, TLineMessages& messages,
+                                       TPrevious& previous, QByteArray& utf8)
+{
+    if (!asciiRead)
+        utf8 = line.toUtf8();
+    const std::optional<TAssemblerMessage> read =
+        ReadAssemblerMessage(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (!read || !NamesLineOf(*read, kAssemblerSourceName))
-        return std::nullopt;
-    QString message = TextOf(read->Text);
+        return;
+    // Byte offsets are character offsets in a plain ASCII line.
+    const auto textOf = [&](std::string_view part) {
+        if (!asciiRead)
+            return messages.AddText(TextOf(part));
+        return messages.AddText(line.sliced(qsizetype(part.data() - utf8.constData()), qsizetype(part.size())));
+    };
     TMarkSeverity severity = msError;
-    if (read->Severity == svInfo && !previous.message.isEmpty()) {
+    std::pair<qsizetype, qsizetype> text;
+    if (read->Severity == svInfo && previous.text) {
         severity = previous.severity;
-        message = QStringLiteral("%1 (%2)").arg(previous.message, TextOf(read->Body));
+        const QString shown = QStringLiteral("%1 (%2)").arg(
+            messages.Text({0, msWarning, previous.text->first, previous.text->second}), TextOf(read->Body));
+        text = messages.AddText(shown);
     } else {
         if (read->Severity == svWarning)
             severity = msWarning;
-        previous = {severity, message};
+        text = textOf(read->Text);
+        previous = {severity, text.second > 0 ? std::optional(text) : std::nullopt};
     }
     // The same mapping as UserLineOf; the last line of Input is only known
     // when the messages are asked for.
     const int inputLine = *read->Line - kWrapperHeadLines;
-    if (inputLine < 1)
-        return std::nullopt;
-    return TLineMessage{inputLine, severity, std::move(message)};
+    if (inputLine >= 1)
+        messages.Add(inputLine, severity, text);
+}
+
+void TLineMessageReader::ReadLine(QStringView line, TLineMessages& messages, TPrevious& previous, QByteArray& utf8)
+{
+    if (ReadPlainAscii(line, utf8)) {
+        ReadShownLine(line, true, messages, previous, utf8);
+        return;
+    }
+    ForEachShownLine(line, [&](QStringView shown) {
+        ReadShownLine(shown, ReadPlainAscii(shown, utf8), messages, previous, utf8);
+    });
 }
 
 void TLineMessageReader::Read(QStringView line)
 {
-    ForEachShownLine(line, [this](QStringView shown) {
-        std::optional<TLineMessage> message = ReadMessage(shown, m_previous, m_utf8);
-        if (!message)
-            return;
-        if (!m_messages.empty() && message->line < m_messages.back().line)
-            m_inLineOrder = false;
-        m_messages.push_back(std::move(*message));
-    });
+    ReadLine(line, m_messages, m_previous, m_utf8);
 }
 
 void TLineMessageReader::Clear()
@@ -108,32 +145,15 @@ void TLineMessageReader::Clear()
     *this = TLineMessageReader();
 }
 
-std::vector<TLineMessage> TLineMessageReader::MessagesByLine(int inputLineCount, const QString* lastLine) const
+TLineMessages TLineMessageReader::MessagesByLine(int inputLineCount, const QString* lastLine) const
 {
-    std::vector<TLineMessage> messages;
-    messages.reserve(m_messages.size() + 1);
-    std::copy_if(m_messages.begin(), m_messages.end(), std::back_inserter(messages),
-                 [inputLineCount](const TLineMessage& message) { return message.line <= inputLineCount; });
-    bool inLineOrder = m_inLineOrder;
-    if (lastLine != nullptr) {
-        TPrevious previous = m_previous;
-        QByteArray utf8;
-        ForEachShownLine(*lastLine, [&](QStringView shown) {
-            std::optional<TLineMessage> last = ReadMessage(shown, previous, utf8);
-            if (!last || last->line > inputLineCount)
-                return;
-            if (!messages.empty() && last->line < messages.back().line)
-                inLineOrder = false;
-            if (!m_messages.empty() && last->line < m_messages.back().line)
-                inLineOrder = false;
-            messages.push_back(std::move(*last));
-        });
-    }
-    // Messages mostly come in line order; a macro's "Info:" lines point back.
-    if (!inLineOrder)
-        std::stable_sort(messages.begin(), messages.end(),
-                         [](const TLineMessage& a, const TLineMessage& b) { return a.line < b.line; });
-    return messages;
+    if (lastLine == nullptr)
+        return m_messages.ByLine(inputLineCount);
+    TLineMessages withLast = m_messages;
+    TPrevious previous = m_previous;
+    QByteArray utf8;
+    ReadLine(*lastLine, withLast, previous, utf8);
+    return withLast.ByLine(inputLineCount);
 }
 
 void TErrorLineMessages::ApplyLines(const QStringList& lines, bool replacesLast)
@@ -153,19 +173,19 @@ void TErrorLineMessages::Clear()
     m_lastLine.reset();
 }
 
-std::vector<TLineMessage> TErrorLineMessages::MessagesByLine(int inputLineCount) const
+TLineMessages TErrorLineMessages::MessagesByLine(int inputLineCount) const
 {
     return m_reader.MessagesByLine(inputLineCount, m_lastLine ? &*m_lastLine : nullptr);
 }
 
-std::map<int, TLineMark> LineMarksOf(const std::vector<TLineMessage>& messagesByLine)
+std::map<int, TLineMark> LineMarksOf(const TLineMessages& messagesByLine)
 {
     std::map<int, TLineMark> marks;
-    for (const TLineMessage& message : messagesByLine) {
-        TLineMark& mark = marks.try_emplace(marks.end(), message.line)->second;
-        if (mark.messages.isEmpty() || message.severity == msError)
-            mark.severity = message.severity;
-        mark.messages << message.text;
+    for (const TLineMessages::TEntry& entry : messagesByLine.Entries()) {
+        TLineMark& mark = marks.try_emplace(marks.end(), entry.line)->second;
+        if (mark.messages.isEmpty() || entry.severity == msError)
+            mark.severity = entry.severity;
+        mark.messages << messagesByLine.Text(entry);
     }
     return marks;
 }

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 enum TMarkSeverity { msWarning, msError };
@@ -27,11 +28,32 @@ struct TLineMark {
     friend bool operator==(const TLineMark&, const TLineMark&) = default;
 };
 
-// One message about a line of Input.
-struct TLineMessage {
-    int line = 0;  // 1-based line of Input
-    TMarkSeverity severity = msWarning;
-    QString text;  // what follows "src.s:N: "
+// Messages about lines of Input, their texts kept together in one buffer so
+// that a flood of them costs no allocation per message.
+class TLineMessages {
+public:
+    struct TEntry {
+        int line = 0;  // 1-based line of Input
+        TMarkSeverity severity = msWarning;
+        qsizetype textBegin = 0;  // what follows "src.s:N: ", in the buffer
+        qsizetype textLength = 0;
+    };
+
+    const std::vector<TEntry>& Entries() const { return m_entries; }
+    QString Text(const TEntry& entry) const { return m_texts.mid(entry.textBegin, entry.textLength); }
+
+    // Adds `text` to the buffer without an entry; where it went.
+    std::pair<qsizetype, qsizetype> AddText(QStringView text);
+    void Add(int line, TMarkSeverity severity, std::pair<qsizetype, qsizetype> text);
+
+    // Those about lines 1 to `inputLineCount`, ordered by line; the messages
+    // of one line in the order they were added.
+    TLineMessages ByLine(int inputLineCount) const;
+
+private:
+    QString m_texts;
+    std::vector<TEntry> m_entries;
+    bool m_inLineOrder = true;  // m_entries is ordered by line
 };
 
 // Reads lines of Errors one at a time, in order, into the messages they hold
@@ -41,22 +63,23 @@ public:
     void Read(QStringView line);
     void Clear();
 
-    // The messages read so far about lines 1 to `inputLineCount`, ordered by
-    // line; the messages of one line in the order printed. With `lastLine`,
-    // as if that line had been read as well.
-    std::vector<TLineMessage> MessagesByLine(int inputLineCount, const QString* lastLine = nullptr) const;
+    // The messages read so far (TLineMessages::ByLine). With `lastLine`, as
+    // if that line had been read as well.
+    TLineMessages MessagesByLine(int inputLineCount, const QString* lastLine = nullptr) const;
 
 private:
     // "Info:" lines ("macro invoked from here") point at where the message
     // before them came from; they count as that message did and show it.
     struct TPrevious {
         TMarkSeverity severity = msWarning;
-        QString message;
+        std::optional<std::pair<qsizetype, qsizetype>> text;  // in the buffer of the messages
     };
-    static std::optional<TLineMessage> ReadMessage(QStringView line, TPrevious& previous, QByteArray& utf8);
+    // `utf8` holds the line's bytes already when `asciiRead` is set.
+    static void ReadShownLine(QStringView line, bool asciiRead, TLineMessages& messages, TPrevious& previous,
+                              QByteArray& utf8);
+    static void ReadLine(QStringView line, TLineMessages& messages, TPrevious& previous, QByteArray& utf8);
 
-    std::vector<TLineMessage> m_messages;  // in the order printed
-    bool m_inLineOrder = true;              // m_messages is ordered by line too
+    TLineMessages m_messages;  // in the order printed
     TPrevious m_previous;
     QByteArray m_utf8;  // the line being read, its buffer reused from line to line
 };
@@ -71,7 +94,7 @@ public:
     void Clear();
 
     // As TLineMessageReader::MessagesByLine, the last line included.
-    std::vector<TLineMessage> MessagesByLine(int inputLineCount) const;
+    TLineMessages MessagesByLine(int inputLineCount) const;
 
 private:
     TLineMessageReader m_reader;
@@ -84,4 +107,4 @@ private:
 std::map<int, TLineMark> LineMarksOfMessages(const QStringList& errorLines, int inputLineCount);
 
 // The marks of messages ordered by line (MessagesByLine), one per line.
-std::map<int, TLineMark> LineMarksOf(const std::vector<TLineMessage>& messagesByLine);
+std::map<int, TLineMark> LineMarksOf(const TLineMessages& messagesByLine);

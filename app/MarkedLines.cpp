@@ -12,12 +12,11 @@
 
 namespace {
 
-using TMessageTable = std::vector<TLineMessage>;
 
 class TMarkData : public QTextBlockUserData {
 public:
     // The line's messages are `count` entries of `table` from `first` on.
-    TMarkData(std::shared_ptr<const TMessageTable> table, std::size_t first, std::size_t count,
+    TMarkData(std::shared_ptr<const TLineMessages> table, std::size_t first, std::size_t count,
               TMarkSeverity severity, int revision)
         : m_table(std::move(table))
         , m_first(first)
@@ -32,7 +31,7 @@ public:
         QStringList messages;
         messages.reserve(qsizetype(m_count));
         for (std::size_t i = m_first; i < m_first + m_count; ++i)
-            messages << (*m_table)[i].text;
+            messages << m_table->Text(m_table->Entries()[i]);
         return messages;
     }
     TLineMark Mark() const { return {m_severity, Messages()}; }
@@ -41,7 +40,7 @@ public:
     int Revision() const { return m_revision; }
 
 private:
-    std::shared_ptr<const TMessageTable> m_table;
+    std::shared_ptr<const TLineMessages> m_table;
     std::size_t m_first;
     std::size_t m_count;
     TMarkSeverity m_severity;
@@ -86,19 +85,20 @@ TMarkedLines::TMarkedLines(QPlainTextEdit& box)
     m_box.viewport()->installEventFilter(this);
 }
 
-void TMarkedLines::SetMarks(std::vector<TLineMessage> messagesByLine)
+void TMarkedLines::SetMarks(TLineMessages messagesByLine)
 {
     Clear();
-    const auto table = std::make_shared<const TMessageTable>(std::move(messagesByLine));
+    const auto table = std::make_shared<const TLineMessages>(std::move(messagesByLine));
+    const std::vector<TLineMessages::TEntry>& entries = table->Entries();
     QTextBlock block = m_box.document()->firstBlock();
     int line = 1;
-    for (std::size_t first = 0; first < table->size();) {
+    for (std::size_t first = 0; first < entries.size();) {
         // A line's messages, in the order printed; any error makes it an error line.
-        const int markedLine = (*table)[first].line;
+        const int markedLine = entries[first].line;
         std::size_t end = first;
         TMarkSeverity severity = msWarning;
-        for (; end < table->size() && (*table)[end].line == markedLine; ++end) {
-            if ((*table)[end].severity == msError)
+        for (; end < entries.size() && entries[end].line == markedLine; ++end) {
+            if (entries[end].severity == msError)
                 severity = msError;
         }
         while (block.isValid() && line < markedLine) {

@@ -5,7 +5,6 @@
 #include <QObject>
 
 #include <optional>
-#include <vector>
 
 class QColor;
 class QPalette;
@@ -29,7 +28,7 @@ public:
 
     // Replaces all marks with those of `messagesByLine` (ordered by line, as
     // TLineMessageReader gives them).
-    void SetMarks(std::vector<TLineMessage> messagesByLine);
+    void SetMarks(TLineMessages messagesByLine);
     void Clear();
 
     // The mark of a 1-based line, if it has one.
