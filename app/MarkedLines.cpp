@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class TMarkData : public QTextBlockUserData {
 public:
     // The line's messages are `count` entries of `table` from `first` on.
