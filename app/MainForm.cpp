@@ -56,6 +56,7 @@ bool ClipboardHasText()
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TForm1>())
+    , m_errorMessages(std::make_unique<TErrorLineMessages>())
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Vendrel  v" VENDREL_DISPLAY_VERSION));
@@ -277,6 +278,7 @@ void TForm1::ClearLines()
 {
     ui->Errors->clear();
     m_errorLineCount = 0;
+    m_errorMessages->Clear();
 }
 
 void TForm1::ApplyLines(const QStringList& lines, bool replacesLast)
@@ -288,7 +290,8 @@ void TForm1::ApplyLines(const QStringList& lines, bool replacesLast)
     QTextCursor cursor(ui->Errors->document());
     cursor.movePosition(QTextCursor::End);
     QString text;
-    if (replacesLast && m_errorLineCount > 0) {
+    const bool replacing = replacesLast && m_errorLineCount > 0;
+    if (replacing) {
         cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
         m_errorLineCount += lines.size() - 1;
     } else {
@@ -298,6 +301,7 @@ void TForm1::ApplyLines(const QStringList& lines, bool replacesLast)
     }
     text += lines.join(u'\n');
     cursor.insertText(text);
+    m_errorMessages->ApplyLines(lines, replacing);
 
     QScrollBar* bar = ui->Errors->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -589,7 +593,7 @@ void TForm1::UpdateErrorMarks(bool compileEnded)
     if (!m_markedLines)
         return;  // the window is on its way out
     if (compileEnded)
-        m_markedLines->SetMarks(LineMarksOfMessages(LinesText().split(u'\n'), ui->Input->blockCount()));
+        m_markedLines->SetMarks(m_errorMessages->MessagesByLine(ui->Input->blockCount()));
     else
         m_markedLines->Clear();
 }

@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class TCheatFileMenu;
 class TCompilePipeline;
 class TDosCommand;
+class TErrorLineMessages;
 class TMarkedLines;
 class TSourceFileCommands;
 class TSourceHighlighter;
@@ -104,6 +105,9 @@ private:
     void ReplaceFindings(const QStringList& findings);
 
     std::unique_ptr<Ui::TForm1> ui;
+    // The messages of Errors' lines, read as the lines come; like Errors, it
+    // outlives the pipeline that writes to it.
+    std::unique_ptr<TErrorLineMessages> m_errorMessages;
     // A member rather than a QObject child, so that it is gone (and its
     // assembler with it) before the controls it writes to.
     std::unique_ptr<TCompilePipeline> m_pipeline;

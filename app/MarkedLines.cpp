@@ -9,22 +9,42 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 class TMarkData : public QTextBlockUserData {
 public:
-    TMarkData(TLineMark mark, int revision)
-        : m_mark(std::move(mark))
+    // The line's messages are `count` entries of `table` from `first` on.
+    TMarkData(std::shared_ptr<const TLineMessages> table, std::size_t first, std::size_t count,
+              TMarkSeverity severity, int revision)
+        : m_table(std::move(table))
+        , m_first(first)
+        , m_count(count)
+        , m_severity(severity)
         , m_revision(revision)
     {
     }
-    const TLineMark& Mark() const { return m_mark; }
+    TMarkSeverity Severity() const { return m_severity; }
+    QStringList Messages() const
+    {
+        QStringList messages;
+        messages.reserve(qsizetype(m_count));
+        for (std::size_t i = m_first; i < m_first + m_count; ++i)
+            messages << m_table->Text(m_table->Entries()[i]);
+        return messages;
+    }
+    TLineMark Mark() const { return {m_severity, Messages()}; }
     // The line's revision when it was marked. Rehighlighting reports a line
     // as changed too; only an edit of its text gives it a new revision.
     int Revision() const { return m_revision; }
 
 private:
-    TLineMark m_mark;
+    std::shared_ptr<const TLineMessages> m_table;
+    std::size_t m_first;
+    std::size_t m_count;
+    TMarkSeverity m_severity;
     int m_revision;
 };
 
@@ -59,20 +79,32 @@ TMarkedLines::TMarkedLines(QPlainTextEdit& box)
     m_box.viewport()->installEventFilter(this);
 }
 
-void TMarkedLines::SetMarks(const std::map<int, TLineMark>& marks)
+void TMarkedLines::SetMarks(TLineMessages messagesByLine)
 {
     Clear();
+    const auto table = std::make_shared<const TLineMessages>(std::move(messagesByLine));
+    const std::vector<TLineMessages::TEntry>& entries = table->Entries();
     QTextBlock block = m_box.document()->firstBlock();
     int line = 1;
-    for (const auto& [markedLine, mark] : marks) {
+    for (std::size_t first = 0; first < entries.size();) {
+        // A line's messages, in the order printed; any error makes it an error line.
+        const int markedLine = entries[first].line;
+        std::size_t end = first;
+        TMarkSeverity severity = msWarning;
+        for (; end < entries.size() && entries[end].line == markedLine; ++end) {
+            if (entries[end].severity == msError)
+                severity = msError;
+        }
         while (block.isValid() && line < markedLine) {
             block = block.next();
             ++line;
         }
         if (!block.isValid())
             break;
-        block.setUserData(new TMarkData(mark, block.revision()));  // the block owns it
+        // The block owns it.
+        block.setUserData(new TMarkData(table, first, end - first, severity, block.revision()));
         m_hasMarks = true;
+        first = end;
     }
     m_shownStale = true;
     ShowMarksOnScreen();
@@ -156,7 +188,7 @@ void TMarkedLines::ShowMarksOnScreen()
         if (const TMarkData* data = MarkData(block)) {
             QTextEdit::ExtraSelection selection;
             selection.cursor = QTextCursor(block);
-            selection.format.setBackground(MarkBackground(data->Mark().severity, palette));
+            selection.format.setBackground(MarkBackground(data->Severity(), palette));
             selection.format.setProperty(QTextFormat::FullWidthSelection, true);
             selections.append(selection);
         }
@@ -183,7 +215,7 @@ bool TMarkedLines::eventFilter(QObject* watched, QEvent* event)
                 // Rich text, which the tooltip wraps at a readable width; one
                 // message per paragraph.
                 QString text;
-                for (const QString& message : data->Mark().messages)
+                for (const QString& message : data->Messages())
                     text += Qt::convertFromPlainText(message, Qt::WhiteSpaceNormal);
                 QToolTip::showText(help->globalPos(), text, m_box.viewport(), line);
                 return true;

@@ -4,7 +4,6 @@
 
 #include <QObject>
 
-#include <map>
 #include <optional>
 
 class QColor;
@@ -19,15 +18,17 @@ class QPlainTextEdit;
 // Marks live with their blocks (as block user data, which neither the undo
 // history nor the highlighter touches); only the marks of the lines on
 // screen are handed to the box for painting, so that a flood of messages
-// costs nothing per keystroke or scroll.
+// costs nothing per keystroke or scroll. The messages stay in one table that
+// all marks of a SetMarks share; a block holds where its own are.
 class TMarkedLines : public QObject {
     Q_OBJECT
 
 public:
     explicit TMarkedLines(QPlainTextEdit& box);
 
-    // Replaces all marks; keyed by 1-based line.
-    void SetMarks(const std::map<int, TLineMark>& marks);
+    // Replaces all marks with those of `messagesByLine` (ordered by line, as
+    // TLineMessageReader gives them).
+    void SetMarks(TLineMessages messagesByLine);
     void Clear();
 
     // The mark of a 1-based line, if it has one.

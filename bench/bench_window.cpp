@@ -1,15 +1,18 @@
 // A compile through the main window against a flood of assembler output:
-// 100,000 ".warning" lines and one instruction, so the assembler prints
-// 100,001 lines. Measured on the offscreen platform:
+// 100,000 ".warning" lines and a return, so the assembler prints 100,001
+// lines and the code checks find nothing to add. Measured on the offscreen
+// platform:
 //  - BM_BareAssembler: arm-none-eabi-as run by hand on the same wrapped
 //    source through QProcess, its merged output read to the end (the yardstick);
 //  - BM_CompileThroughWindow: from the click on Compile to Compile enabled
-//    again, with the listing in Output and all lines in Errors; the counters
-//    give the ratio to the yardstick and the longest gap between the ticks of
-//    a 10 ms timer, i.e. how long the window was deaf at worst;
+//    again, with the listing in Output, all lines in Errors and Input's lines
+//    marked; the counters give the ratio to the yardstick (x_bare, with its
+//    target), and the longest gap between the ticks of a 10 ms timer, i.e.
+//    how long the window was deaf at worst;
 //  - BM_ErrorsApplyLines: the error box alone taking 100,001 lines in batches
-//    of the given size, as the capture hands them over.
-// Run: build/bench/bench_window
+//    of the given size, as the capture hands them over; x_bare is its ratio
+//    to the yardstick: how much of the compile's figure the box alone takes.
+// Run: build/bench/bench_window (the ratio is also printed as its last line)
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "pipeline/SourceWrapper.h"
@@ -29,11 +32,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace {
 
 constexpr int kWarnings = 100000;
+// The compile through the window may take this many times the bare assembler.
+constexpr double kTargetRatio = 2.0;
 
 QString FloodSource()
 {
@@ -41,7 +47,7 @@ QString FloodSource()
     lines.reserve(kWarnings + 1);
     for (int i = 0; i < kWarnings; ++i)
         lines << QStringLiteral(".warning \"w%1\"").arg(i);
-    lines << QStringLiteral("mov r0,r1");
+    lines << QStringLiteral("bx lr");
     return lines.join(u'\n');
 }
 
@@ -100,6 +106,7 @@ private:
 };
 
 std::optional<double> g_bareSeconds;
+std::optional<double> g_windowRatio;
 
 void BM_BareAssembler(benchmark::State& state)
 {
@@ -144,6 +151,7 @@ void BM_CompileThroughWindow(benchmark::State& state)
 
         double total = 0;
         qint64 longestGap = 0;
+        bool failed = false;
         for (auto _ : state) {
             output->clear();
             TEnabledWaiter waiter(*convert);
@@ -158,18 +166,30 @@ void BM_CompileThroughWindow(benchmark::State& state)
             total += seconds;
             if (!ended) {
                 state.SkipWithError("the compile did not end");
+                failed = true;
                 break;
             }
             const QString errors = form.LinesText();
             if (errors.count(u'\n') + 1 != kWarnings + 1 || !errors.endsWith(QStringLiteral(": Warning: w99999"))
                 || output->toPlainText().isEmpty()) {
                 state.SkipWithError("the listing or the assembler lines are missing");
+                failed = true;
+                break;
+            }
+            // The marks are part of the figure: the lines on screen are
+            // painted as marked by the time Compile is enabled.
+            if (input->extraSelections().isEmpty()) {
+                state.SkipWithError("Input's lines are not marked");
+                failed = true;
                 break;
             }
         }
         const double perCompile = total / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-        if (g_bareSeconds)
-            state.counters["x_bare"] = perCompile / *g_bareSeconds;
+        if (g_bareSeconds && !failed) {
+            g_windowRatio = perCompile / *g_bareSeconds;
+            state.counters["x_bare"] = *g_windowRatio;
+            state.counters["target"] = kTargetRatio;
+        }
         state.counters["longest_gap_ms"] = double(longestGap);
     }
 }
@@ -183,13 +203,19 @@ void BM_ErrorsApplyLines(benchmark::State& state)
         batch << QStringLiteral("src.s:%1: Warning: w%2").arg(i + 7).arg(i);
     TForm1 form;
     form.show();
+    double total = 0;
     for (auto _ : state) {
         form.ClearLines();
+        QElapsedTimer clock;
+        clock.start();
         for (qsizetype left = kWarnings + 1; left > 0; left -= batchSize)
             form.ApplyLines(left >= batchSize ? batch : batch.mid(0, left), false);
         QCoreApplication::processEvents();  // the repaint that follows the batches
+        total += double(clock.nsecsElapsed()) / 1e9;
     }
     state.SetItemsProcessed(state.iterations() * (kWarnings + 1));
+    if (g_bareSeconds)
+        state.counters["x_bare"] = total / double(state.iterations()) / *g_bareSeconds;
 }
 BENCHMARK(BM_ErrorsApplyLines)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -197,5 +223,8 @@ BENCHMARK(BM_ErrorsApplyLines)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks<TApplication>(argc, argv);
+    return RunBenchmarks<TApplication>(argc, argv, nullptr, [] {
+        if (g_windowRatio)
+            std::printf("window flood: %.2f x bare as (target <= %.0f)\n", *g_windowRatio, kTargetRatio);
+    });
 }

@@ -27,9 +27,12 @@
 //
 // Delivery: lines are coalesced and applied at most every kDeliveryIntervalMs,
 // except that the first output after a quiet spell goes out at once so a
-// partial line shows promptly. A large backlog is applied in slices of
-// kLinesPerApply lines, returning to the event loop after kApplyBudgetMs, so
-// that a flood of output never stalls the window.
+// partial line shows promptly. A large backlog is applied in parts, returning
+// to the event loop after kApplyBudgetMs, so that a flood of output never
+// stalls the window. Each part is sized by how long the last one took, to
+// about the budget: every part costs the sink a fixed share (the window
+// lays out, scrolls and repaints its box once per part), so a flood goes in
+// as few parts as the budget allows.
 //
 // A program still running when a time limit ends the capture keeps running:
 // its further output is read and thrown away, so it never blocks on a full
@@ -39,7 +42,8 @@
 namespace {
 
 constexpr qint64 kDeliveryIntervalMs = 20;
-constexpr qsizetype kLinesPerApply = 128;
+constexpr qsizetype kMinLinesPerApply = 128;
+constexpr qsizetype kMaxLinesPerApply = 8192;
 constexpr qint64 kApplyBudgetMs = 5;
 constexpr int kReapTimeoutMs = 5000;
 
@@ -90,6 +94,7 @@ private:
     QTimer m_beginningLimit;
     QTimer m_lastOutputLimit;
     QElapsedTimer m_sinceApply;
+    qsizetype m_linesPerApply = kMinLinesPerApply;
     bool m_deliveryScheduled = false;
     // Killed by a signal handler that ends the program, while it runs.
     std::unique_ptr<TExitChildRegistration> m_registration;
@@ -187,12 +192,19 @@ void TDosCommand::Run::Deliver(TDosCommand* owner, quint64 id)
     QElapsedTimer slice;
     slice.start();
     while (!run->m_pending.IsEmpty()) {
-        const TLineBatch part = run->m_pending.TakeFront(kLinesPerApply);
+        const TLineBatch part = run->m_pending.TakeFront(run->m_linesPerApply);
         run->m_sinceApply.start();
         if (TLineSink* const sink = owner->OutputLines) {
             sink->ApplyLines(DecodeToolLines(part.Lines), part.ReplacesLast);
             if (!stillCurrent())
                 return;
+        }
+        // A full part tells what a line costs the sink; the next one takes
+        // about the budget's worth.
+        if (part.Lines.size() == run->m_linesPerApply) {
+            const qint64 took = std::max<qint64>(run->m_sinceApply.nsecsElapsed(), 1);
+            const qint64 fit = qint64(part.Lines.size()) * kApplyBudgetMs * 1000000 / took;
+            run->m_linesPerApply = std::clamp<qsizetype>(qsizetype(fit), kMinLinesPerApply, kMaxLinesPerApply);
         }
         if (!run->m_pending.IsEmpty() && slice.elapsed() >= kApplyBudgetMs) {
             run->ScheduleDelivery(true);

@@ -22,6 +22,10 @@
 
 using TMarks = std::map<int, TLineMark>;
 Q_DECLARE_METATYPE(TMarks)
+// Batches as a line sink gets them: "1" first when the batch replaces the
+// last line, "0" when not; "clear" alone for ClearLines.
+using TBatches = QList<QStringList>;
+Q_DECLARE_METATYPE(TBatches)
 
 namespace {
 
@@ -55,6 +59,9 @@ class TestErrorMarks : public TGuiTestBase {
 private slots:
     void marksOfMessages_data();
     void marksOfMessages();
+    void messagesFollowTheBatches_data();
+    void messagesFollowTheBatches();
+    void messagesAskedForWhileLinesCome();
 
     void init();
     void cleanup();
@@ -63,6 +70,7 @@ private slots:
     void nextCompileReplacesMarks();
     void lowerCaseWarningIsYellow();
     void floodOfMessagesMarksTheLinesOnScreen();
+    void hundredThousandWarningsMarkTheirLines();
     void marksReadableOnDarkTheme();
 
 private:
@@ -136,9 +144,93 @@ void TestErrorMarks::marksOfMessages()
     QVERIFY(result == marks);
 }
 
+void TestErrorMarks::messagesFollowTheBatches_data()
+{
+    QTest::addColumn<TBatches>("batches");
+    QTest::addColumn<int>("inputLines");
+    QTest::addColumn<TMarks>("marks");
+
+    const QString head = QStringLiteral("src.s: Assembler messages:");
+    QTest::newRow("one batch") << TBatches{{"0", head, "src.s:7: Warning: a", "src.s:8: Error: b"}} << 3
+                               << TMarks{{1, Warning({"Warning: a"})}, {2, Error({"Error: b"})}};
+    QTest::newRow("lines over several batches")
+        << TBatches{{"0", head, "src.s:7: Warning: a"}, {"0", "src.s:7: Error: b"}, {"0", "src.s:9: Warning: c"}} << 3
+        << TMarks{{1, Error({"Warning: a", "Error: b"})}, {3, Warning({"Warning: c"})}};
+    // The capture shows a line that has not ended yet, then replaces it.
+    QTest::newRow("partial line completed")
+        << TBatches{{"0", head, "src.s:8: Err"}, {"1", "src.s:8: Error: bad", "src.s:9: Warning: w"}} << 3
+        << TMarks{{2, Error({"Error: bad"})}, {3, Warning({"Warning: w"})}};
+    QTest::newRow("partial line completed twice")
+        << TBatches{{"0", "src.s:7"}, {"1", "src.s:7: War"}, {"1", "src.s:7: Warning: whole"}} << 1
+        << TMarks{{1, Warning({"Warning: whole"})}};
+    // As Errors shows it, the partial line counts while it is the last one.
+    QTest::newRow("partial line last") << TBatches{{"0", "src.s:7: Warning: a", "src.s:8: Err"}} << 3
+                                       << TMarks{{1, Warning({"Warning: a"})}, {2, Error({"Err"})}};
+    QTest::newRow("replacing with nothing shown yet") << TBatches{{"1", "src.s:7: Warning: a"}} << 1
+                                                      << TMarks{{1, Warning({"Warning: a"})}};
+    QTest::newRow("cleared") << TBatches{{"0", "src.s:7: Error: old"}, {"clear"}, {"0", "src.s:8: Warning: new"}}
+                             << 2 << TMarks{{2, Warning({"Warning: new"})}};
+    QTest::newRow("cleared with a partial line")
+        << TBatches{{"0", "src.s:7: Err"}, {"clear"}, {"1", "src.s:8: Warning: new"}} << 2
+        << TMarks{{2, Warning({"Warning: new"})}};
+    // A macro's lines: the line that invoked it comes after, in a later batch.
+    QTest::newRow("info in the next batch")
+        << TBatches{{"0", "src.s:9: Error: bad"}, {"0", "src.s:7:  Info: macro invoked from here"}} << 3
+        << TMarks{{1, Error({"Error: bad (macro invoked from here)"})}, {3, Error({"Error: bad"})}};
+    QTest::newRow("info as the partial last line")
+        << TBatches{{"0", "src.s:8: Warning: w", "src.s:7:  Info: macro invoked from here"}} << 2
+        << TMarks{{1, Warning({"Warning: w (macro invoked from here)"})}, {2, Warning({"Warning: w"})}};
+    QTest::newRow("beyond the last line") << TBatches{{"0", "src.s:7: Warning: a", "src.s:10: Error: b"}} << 3
+                                          << TMarks{{1, Warning({"Warning: a"})}};
+    // A line holding a break shows as two lines of Errors, and reads as two.
+    QTest::newRow("line holding a break")
+        << TBatches{{"0", "src.s:7: Warning: a\nsrc.s:8: Error: b", "src.s:9: Warning: c\r\nsrc.s:7: Error: d"}} << 3
+        << TMarks{{1, Error({"Warning: a", "Error: d"})}, {2, Error({"Error: b"})}, {3, Warning({"Warning: c"})}};
+    QTest::newRow("paragraph separator")
+        << TBatches{{"0", QStringLiteral("src.s:7: Warning: a") + QChar(QChar::ParagraphSeparator) + "src.s:8: Error: b"}}
+        << 3 << TMarks{{1, Warning({"Warning: a"})}, {2, Error({"Error: b"})}};
+    QTest::newRow("not ASCII") << TBatches{{"0", QStringLiteral("src.s:7: Error: bad instruction `b\u00e9 r0'")}} << 1
+                               << TMarks{{1, Error({QStringLiteral("Error: bad instruction `b\u00e9 r0'")})}};
+}
+
+void TestErrorMarks::messagesFollowTheBatches()
+{
+    QFETCH(TBatches, batches);
+    QFETCH(int, inputLines);
+    QFETCH(TMarks, marks);
+
+    TErrorLineMessages messages;
+    for (QStringList batch : batches) {
+        const QString kind = batch.takeFirst();
+        if (kind == u"clear")
+            messages.Clear();
+        else
+            messages.ApplyLines(batch, kind == u"1");
+    }
+    const TMarks result = LineMarksOf(messages.MessagesByLine(inputLines));
+    QCOMPARE(Describe(result), Describe(marks));
+    QVERIFY(result == marks);
+}
+
+void TestErrorMarks::messagesAskedForWhileLinesCome()
+{
+    // Asking reads the partial last line for the answer only: it may still be
+    // replaced, and later lines are read on from where the batches stand.
+    TErrorLineMessages messages;
+    messages.ApplyLines({"src.s:7: Warning: a", "src.s:8: Err"}, false);
+    QCOMPARE(Describe(LineMarksOf(messages.MessagesByLine(3))), QStringLiteral("1 warning: Warning: a\n2 error: Err"));
+    QCOMPARE(Describe(LineMarksOf(messages.MessagesByLine(3))), QStringLiteral("1 warning: Warning: a\n2 error: Err"));
+    messages.ApplyLines({"src.s:8: Warning: b", "src.s:9:  Info: macro invoked from here"}, true);
+    QCOMPARE(Describe(LineMarksOf(messages.MessagesByLine(3))),
+             QStringLiteral("1 warning: Warning: a\n2 warning: Warning: b\n3 warning: Warning: b (macro invoked from here)"));
+    // Fewer lines of Input now: the messages beyond them are left out.
+    QCOMPARE(Describe(LineMarksOf(messages.MessagesByLine(1))), QStringLiteral("1 warning: Warning: a"));
+}
+
 void TestErrorMarks::init()
 {
-    if (QByteArray(QTest::currentTestFunction()) == "marksOfMessages")
+    const QByteArray test(QTest::currentTestFunction());
+    if (test == "marksOfMessages" || test == "messagesFollowTheBatches" || test == "messagesAskedForWhileLinesCome")
         return;
     // Boxes answered as CaptureMessageBoxes() does, and the marks on screen
     // noted while one shows.
@@ -339,6 +431,43 @@ void TestErrorMarks::floodOfMessagesMarksTheLinesOnScreen()
     QVERIFY(TooltipOfLine(60000).contains(QStringLiteral("Warning: w59999")));
     for (const auto& [line, colour] : bottom)
         QCOMPARE(colour, MarkBackground(msWarning, Input()->palette()));
+}
+
+void TestErrorMarks::hundredThousandWarningsMarkTheirLines()
+{
+    constexpr int kLines = 100000;
+    QStringList lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << QStringLiteral(".warning \"w%1\"").arg(i);
+    lines << QStringLiteral("foo r0");
+    Input()->setPlainText(lines.join(u'\n'));
+    m_marksWhileBoxShows.clear();
+    QVERIFY(CompileAndWait());
+    QCOMPARE(m_boxes.size(), std::size_t(1));  // the compile's own failure box
+    QCOMPARE(m_form->LinesText().count(u'\n') + 1, kLines + 2);  // the head, the warnings, the error
+
+    const QColor yellow = MarkBackground(msWarning, Input()->palette());
+    const QColor red = MarkBackground(msError, Input()->palette());
+    QScrollBar* bar = Input()->verticalScrollBar();
+    // Marked already as the compile's failure box showed, at the top.
+    QVERIFY(!m_marksWhileBoxShows.empty());
+    QCOMPARE(m_marksWhileBoxShows.begin()->first, 1);
+    // Each line its own message, wherever it is.
+    for (const int line : {1, 2, 31234, 77777, kLines}) {
+        bar->setValue(line - 1);
+        const std::map<int, QColor> painted = PaintedMarks();
+        QVERIFY2(painted.count(line) == 1, qPrintable(QString::number(line)));
+        if (bar->value() == line - 1)  // else near the end, where the box scrolls no further
+            QCOMPARE(painted.begin()->first, line);
+        for (const auto& [paintedLine, colour] : painted)
+            QCOMPARE(colour, paintedLine == kLines + 1 ? red : yellow);
+        const QString tooltip = TooltipOfLine(line);
+        QVERIFY2(tooltip == QStringLiteral("Warning: w%1").arg(line - 1), qPrintable(tooltip));
+    }
+    bar->setValue(bar->maximum());
+    QCOMPARE(PaintedMarks().rbegin()->first, kLines + 1);
+    QCOMPARE(PaintedMarks().rbegin()->second, red);
+    QVERIFY(TooltipOfLine(kLines + 1).contains(QStringLiteral("Error: bad instruction `foo r0'")));
 }
 
 void TestErrorMarks::marksReadableOnDarkTheme()
