@@ -67,15 +67,16 @@ if(VENDREL_PRECOMPILED_HEADERS)
         <QAction> <QApplication> <QClipboard> <QLabel> <QMenu> <QMimeData> <QPlainTextEdit>
         <QPushButton> <QRadioButton> <QScrollBar> <QTextBlock> <QTextDocument> <QWidget>)
 
-    # The targets whose precompiled header the others reuse: same options,
-    # same Qt modules (and so the same QT_*_LIB macros) as their users.
+    # The targets whose precompiled header the others reuse: the same options
+    # as their users, and no Qt module that a user may lack (a QT_*_LIB macro
+    # defined for the header must be defined for each file that uses it).
     set(_vendrel_pch_source ${PROJECT_BINARY_DIR}/generated/precompiled_headers.cpp)
     file(WRITE ${_vendrel_pch_source} "// Compiled only for its precompiled header.\n")
     add_library(vendrel_pch_core OBJECT ${_vendrel_pch_source})
     target_link_libraries(vendrel_pch_core PRIVATE Qt6::Core)
     target_precompile_headers(vendrel_pch_core PRIVATE ${_vendrel_pch_core_headers})
     add_library(vendrel_pch_widgets OBJECT ${_vendrel_pch_source})
-    target_link_libraries(vendrel_pch_widgets PRIVATE Qt6::Widgets Qt6::Concurrent)
+    target_link_libraries(vendrel_pch_widgets PRIVATE Qt6::Widgets)
     target_precompile_headers(vendrel_pch_widgets PRIVATE ${_vendrel_pch_widgets_headers})
     set_target_properties(vendrel_pch_core vendrel_pch_widgets PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endif()
@@ -93,7 +94,7 @@ function(_vendrel_qt_usage target out)
             continue()
         endif()
         list(APPEND seen ${item})
-        if(item MATCHES "^Qt6::(Widgets|Gui)$")
+        if(item STREQUAL "Qt6::Widgets")
             set(usage Widgets)
             break()
         elseif(item MATCHES "^Qt6::")

@@ -4,7 +4,7 @@
 
 namespace {
 
-TSharedLibrary& Library()
+TSharedLibrary& CapstoneShared()
 {
     static TSharedLibrary library(VENDREL_CAPSTONE_SONAME);
     return library;
@@ -16,7 +16,7 @@ const TCapstoneLibrary* CapstoneLibrary()
 {
     static const TCapstoneLibrary* const loaded = []() -> const TCapstoneLibrary* {
         static TCapstoneLibrary functions;
-        TSharedLibrary& library = Library();
+        TSharedLibrary& library = CapstoneShared();
         const bool all = FindFunction(library, functions.cs_open, "cs_open")
                          && FindFunction(library, functions.cs_option, "cs_option")
                          && FindFunction(library, functions.cs_malloc, "cs_malloc")
@@ -36,5 +36,5 @@ const char* CapstoneLibraryName()
 
 bool IsCapstoneLibraryOpen()
 {
-    return Library().IsOpen();
+    return CapstoneShared().IsOpen();
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-TSharedLibrary& Library()
+TSharedLibrary& LibDwShared()
 {
     static TSharedLibrary library(VENDREL_LIBDW_SONAME);
     return library;
@@ -16,7 +16,7 @@ const TLibDwLibrary* LibDwLibrary()
 {
     static const TLibDwLibrary* const loaded = []() -> const TLibDwLibrary* {
         static TLibDwLibrary functions;
-        TSharedLibrary& library = Library();
+        TSharedLibrary& library = LibDwShared();
         const bool all = FindFunction(library, functions.dwarf_begin, "dwarf_begin")
                          && FindFunction(library, functions.dwarf_end, "dwarf_end")
                          && FindFunction(library, functions.dwarf_nextcu, "dwarf_nextcu")
@@ -34,5 +34,5 @@ const TLibDwLibrary* LibDwLibrary()
 
 bool IsLibDwLibraryOpen()
 {
-    return Library().IsOpen();
+    return LibDwShared().IsOpen();
 }
