@@ -59,6 +59,7 @@ private slots:
     void severalFiles_data();
     void severalFiles();
     void helpAndVersion();
+    void librariesComeFromTheSystemOnly();
     void bytesReachTheAssembler_data();
     void bytesReachTheAssembler();
     void warningsBesideAListing();
@@ -362,6 +363,25 @@ void TestCli::helpAndVersion()
     QVERIFY(help.out.contains("--raw"));
     QCOMPARE(help.err, QByteArray());
     QCOMPARE(help.exitCode, 0);
+}
+
+// Files named like the libraries it loads, in the folder it is started from,
+// are not libraries to it: a compile that loads them all (the checks open the
+// disassembler's library) still lists the code.
+void TestCli::librariesComeFromTheSystemOnly()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char* name : {"libQt6Core.so.6", "libcapstone.so.4", "libdw.so.1", "libelf.so.1", "libc.so.6"})
+        QVERIFY(WriteFile(folder.filePath(QString::fromLatin1(name)), "not a library\n"));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("good.s")), "mov r0, #1\nbx lr\n"));
+
+    const TCliResult result =
+        RunCliProcess(QStringLiteral(VENDREL_CLI_PATH), {QStringLiteral("good.s")}, folder.path(), {}, {});
+    QVERIFY(result.finished);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, Run({QStringLiteral("good.s")}).out);
 }
 
 void TestCli::bytesReachTheAssembler_data()
