@@ -18,6 +18,7 @@
 #include "ui_main.h"
 #include "vendrel_version.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -366,6 +367,19 @@ void TForm1::ApplyLines(const QStringList& lines, bool replacesLast)
         text += shown.at(i);
     }
     cursor.insertText(text);
+    // The box counts a block it has not laid out yet as one line, which would
+    // make its scroll range a sixteenth of a flood's lines; such a block
+    // counts as the lines it holds instead, as when each line was a block.
+    const qsizetype firstChanged = m_errorLineCount - shown.size();
+    for (QTextBlock block = document->findBlockByNumber(int(firstChanged / kErrorLinesPerBlock)); block.isValid();
+         block = block.next()) {
+        if (block.layout()->lineCount() == 0) {
+            const qsizetype linesBefore = qsizetype(block.blockNumber()) * kErrorLinesPerBlock;
+            block.setLineCount(int(std::min(kErrorLinesPerBlock, m_errorLineCount - linesBefore)));
+        }
+    }
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
     m_errorMessages->ApplyLines(shown, replacing);
 
     QScrollBar* bar = ui->Errors->verticalScrollBar();

@@ -108,6 +108,7 @@ private slots:
     void errorLines_data();
     void errorLines();
     void errorsFollowNewestLine();
+    void errorsScrollOverTheirLines();
     void jumpToError_data();
     void jumpToError();
     void copyErrorLines_data();
@@ -1118,6 +1119,42 @@ void TestMainWindow::errorsFollowNewestLine()
     m_form->ApplyLines({QStringLiteral("par")}, false);
     m_form->ApplyLines({QStringLiteral("partial, now whole")}, true);
     QTRY_COMPARE(lineAt(bottom), QStringLiteral("partial, now whole"));
+}
+
+void TestMainWindow::errorsScrollOverTheirLines()
+{
+    // A box of the same size holding the same lines one to a block: the
+    // scroll bar of Errors has its range, and its middle shows the same line.
+    QPlainTextEdit* errors = Box("Errors");
+    QPlainTextEdit reference;
+    reference.setFont(errors->font());
+    reference.setLineWrapMode(errors->lineWrapMode());
+    reference.setFrameStyle(errors->frameStyle());
+    reference.setVerticalScrollBarPolicy(errors->verticalScrollBarPolicy());
+    reference.setHorizontalScrollBarPolicy(errors->horizontalScrollBarPolicy());
+    reference.resize(errors->size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCOMPARE(reference.viewport()->size(), errors->viewport()->size());
+
+    QStringList lines;
+    for (int i = 0; i < 10001; ++i)
+        lines << QStringLiteral("src.s:%1: Warning: w").arg(i);
+    for (qsizetype i = 0; i < lines.size(); i += 1000)
+        m_form->ApplyLines(lines.mid(i, 1000), false);
+    reference.setPlainText(lines.join(u'\n'));
+    reference.verticalScrollBar()->setValue(reference.verticalScrollBar()->maximum());
+    QCOMPARE(errors->verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
+    QCOMPARE(errors->verticalScrollBar()->value(), errors->verticalScrollBar()->maximum());
+
+    const int middle = reference.verticalScrollBar()->maximum() / 2;
+    errors->verticalScrollBar()->setValue(middle);
+    reference.verticalScrollBar()->setValue(middle);
+    const QTextCursor shown = errors->cursorForPosition(QPoint(2, 2));
+    QCOMPARE(shown.block().text().left(shown.positionInBlock()).count(QChar::LineSeparator)
+                 + shown.blockNumber() * 16,
+             reference.cursorForPosition(QPoint(2, 2)).blockNumber());
+    QCOMPARE(errors->verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
 }
 
 void TestMainWindow::jumpToError_data()
