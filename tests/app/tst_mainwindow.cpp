@@ -111,6 +111,8 @@ private slots:
     void errorsScrollOverTheirLines();
     void jumpToError_data();
     void jumpToError();
+    void noJumpBelowTheLastLine_data();
+    void noJumpBelowTheLastLine();
     void copyErrorLines_data();
     void copyErrorLines();
     void sourceTextIsExact();
@@ -1238,6 +1240,38 @@ void TestMainWindow::jumpToError()
     const QTextCursor cursor = source->textCursor();
     QCOMPARE(cursor.blockNumber(), jumpsTo - 1);
     QCOMPARE(cursor.selectedText(), input.split(u'\n').at(jumpsTo - 1));
+}
+
+void TestMainWindow::noJumpBelowTheLastLine_data()
+{
+    // The last line names a line of Input; the click is in the blank below it.
+    QTest::addColumn<int>("lineCount");
+    QTest::newRow("one line") << 1;
+    QTest::newRow("three lines") << 3;
+}
+
+void TestMainWindow::noJumpBelowTheLastLine()
+{
+    QFETCH(int, lineCount);
+
+    QPlainTextEdit* source = Box("Input");
+    QPlainTextEdit* errorBox = Box("Errors");
+    source->setPlainText(QStringLiteral("mov r0, r1\nfoo r2\nbx lr"));
+    m_form->ApplyLines(QStringList(lineCount, QStringLiteral("src.s:8: Error: bad instruction `foo r2'")), false);
+    errorBox->verticalScrollBar()->setValue(0);
+    FocusAndWait(Child<QWidget>("bCopy"));
+
+    // The same point on the last line jumps (the box has room below it).
+    const QRect last = errorBox->cursorRect(ShownLineStart(*errorBox, lineCount - 1));
+    const QPoint below(last.center().x() + 4, last.bottom() + last.height());
+    QVERIFY(below.y() < errorBox->viewport()->height());
+    QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(QApplication::focusWidget(), errorBox);
+    QVERIFY(!source->textCursor().hasSelection());
+
+    QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, last.center() + QPoint(4, 0));
+    QTRY_COMPARE(QApplication::focusWidget(), source);
+    QCOMPARE(source->textCursor().selectedText(), QStringLiteral("foo r2"));
 }
 
 void TestMainWindow::copyErrorLines_data()
