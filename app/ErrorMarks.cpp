@@ -7,8 +7,9 @@
 
 namespace {
 
-// Errors shows a line that holds a line or paragraph break as lines of its
-// own, and they are read as such, as from the box's text.
+// A line that holds a line or paragraph break is read as the lines it makes
+// in a text. (The window's Errors shows such a break as the replacement
+// character, so that its lines arrive here whole.)
 bool BreaksLine(QChar c)
 {
     switch (c.unicode()) {

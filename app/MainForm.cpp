@@ -18,6 +18,7 @@
 #include "ui_main.h"
 #include "vendrel_version.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -43,6 +44,56 @@ QString BoxText(const QPlainTextEdit& box)
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
     return text;
+}
+
+// Errors holds this many of its lines in one block of its document.
+constexpr qsizetype kErrorLinesPerBlock = 16;
+
+// Whether the document would take `c` for the end of a line (a block, or a
+// line separator within one).
+bool BreaksBoxLine(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+    case 0xfdd0:  // QTextBeginningOfFrame
+    case 0xfdd1:  // QTextEndOfFrame
+        return true;
+    default:
+        return false;
+    }
+}
+
+// `lines` as Errors shows them, one line each: a break within a line shows as
+// the replacement character.
+QStringList ShownErrorLines(const QStringList& lines)
+{
+    QStringList shown = lines;
+    for (QString& line : shown) {
+        if (std::none_of(line.cbegin(), line.cend(), BreaksBoxLine))
+            continue;
+        for (QChar& c : line) {
+            if (BreaksBoxLine(c))
+                c = QChar::ReplacementCharacter;
+        }
+    }
+    return shown;
+}
+
+// The line of Errors around `position` of its block `block`: from the line
+// separator before it (or the block's start) to the one after it (or the
+// block's end), as positions in the document.
+std::pair<int, int> ErrorLineAround(const QTextBlock& block, int position)
+{
+    const QString text = block.text();
+    const int inBlock = position - block.position();
+    const qsizetype start = inBlock > 0 ? text.lastIndexOf(QChar::LineSeparator, inBlock - 1) + 1 : 0;
+    qsizetype end = text.indexOf(QChar::LineSeparator, inBlock);
+    if (end < 0)
+        end = text.size();
+    return {block.position() + int(start), block.position() + int(end)};
 }
 
 bool ClipboardHasText()
@@ -285,23 +336,51 @@ void TForm1::ApplyLines(const QStringList& lines, bool replacesLast)
 {
     if (lines.isEmpty())
         return;
+    // Each line of Errors is one message: a break of the line's own would show
+    // (and be read, and be replaced) as lines of their own.
+    const QStringList shown = ShownErrorLines(lines);
     // One insertion per batch keeps a flood of assembler lines cheap: the
     // document is touched, laid out and repainted once, not once per line.
-    QTextCursor cursor(ui->Errors->document());
+    // A block costs the document far more than its text, so its lines go
+    // kErrorLinesPerBlock to a block, separated by line separators.
+    QTextDocument* document = ui->Errors->document();
+    QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    QString text;
     const bool replacing = replacesLast && m_errorLineCount > 0;
+    qsizetype line = m_errorLineCount;
     if (replacing) {
-        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-        m_errorLineCount += lines.size() - 1;
-    } else {
-        if (m_errorLineCount > 0)
-            text = QStringLiteral("\n");
-        m_errorLineCount += lines.size();
+        --line;
+        const QTextBlock last = document->lastBlock();
+        const qsizetype lineStart = last.text().lastIndexOf(QChar::LineSeparator) + 1;
+        cursor.setPosition(last.position() + int(lineStart), QTextCursor::KeepAnchor);
     }
-    text += lines.join(u'\n');
+    m_errorLineCount = line + shown.size();
+
+    QString text;
+    qsizetype length = shown.size();
+    for (const QString& each : shown)
+        length += each.size();
+    text.reserve(length);
+    for (qsizetype i = 0; i < shown.size(); ++i, ++line) {
+        if (line > 0 && !(replacing && i == 0))
+            text += line % kErrorLinesPerBlock == 0 ? QChar(u'\n') : QChar(QChar::LineSeparator);
+        text += shown.at(i);
+    }
     cursor.insertText(text);
-    m_errorMessages->ApplyLines(lines, replacing);
+    // The box counts a block it has not laid out yet as one line, which would
+    // make its scroll range a sixteenth of a flood's lines; such a block
+    // counts as the lines it holds instead, as when each line was a block.
+    const qsizetype firstChanged = m_errorLineCount - shown.size();
+    for (QTextBlock block = document->findBlockByNumber(int(firstChanged / kErrorLinesPerBlock)); block.isValid();
+         block = block.next()) {
+        if (block.layout()->lineCount() == 0) {
+            const qsizetype linesBefore = qsizetype(block.blockNumber()) * kErrorLinesPerBlock;
+            block.setLineCount(int(std::min(kErrorLinesPerBlock, m_errorLineCount - linesBefore)));
+        }
+    }
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
+    m_errorMessages->ApplyLines(shown, replacing);
 
     QScrollBar* bar = ui->Errors->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -516,14 +595,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->Errors->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        const QTextBlock block = ui->Errors->cursorForPosition(at).block();
-        QTextCursor end(block);
-        end.movePosition(QTextCursor::EndOfBlock);
+        const QTextCursor under = ui->Errors->cursorForPosition(at);
+        // A block holds several lines of Errors, each ended by a line separator.
+        const auto [start, end] = ErrorLineAround(under.block(), under.position());
+        QTextCursor startCursor(ui->Errors->document());
+        startCursor.setPosition(start);
+        QTextCursor endCursor(ui->Errors->document());
+        endCursor.setPosition(end);
         // cursorForPosition() also answers for the blank below the last line.
-        const bool onLine = at.y() >= ui->Errors->cursorRect(QTextCursor(block)).top()
-                            && at.y() <= ui->Errors->cursorRect(end).bottom();
-        if (mouse->button() == Qt::LeftButton && onLine && JumpToAssemblerLine(block.text()))
-            return true;
+        const bool onLine = at.y() >= ui->Errors->cursorRect(startCursor).top()
+                            && at.y() <= ui->Errors->cursorRect(endCursor).bottom();
+        if (mouse->button() == Qt::LeftButton && onLine) {
+            startCursor.setPosition(end, QTextCursor::KeepAnchor);
+            if (JumpToAssemblerLine(startCursor.selectedText()))
+                return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

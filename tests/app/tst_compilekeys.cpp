@@ -116,7 +116,7 @@ void TestCompileKeys::nothingWhileCompiling()
 
     QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(clicked.size(), 1);
-    QCOMPARE(Child<QPlainTextEdit>(QStringLiteral("Errors"))->blockCount(), 60001);
+    QCOMPARE(ShownLines(*Child<QPlainTextEdit>(QStringLiteral("Errors"))).size(), 60001);
 
     // Once the compile has ended, the key works again.
     Input()->setPlainText(QStringLiteral("mov r0, #1"));

@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,15 @@ protected:
         return false;
     }
 };
+
+// "l<first>" to "l<first + count - 1>", joined by `separator`.
+QString NumberedLines(int first, int count, QChar separator)
+{
+    QStringList lines;
+    for (int i = first; i < first + count; ++i)
+        lines << QStringLiteral("l%1").arg(i);
+    return lines.join(separator);
+}
 
 }  // namespace
 
@@ -98,8 +108,13 @@ private slots:
     void errorLines_data();
     void errorLines();
     void errorsFollowNewestLine();
+    void errorsScrollOverTheirLines();
     void jumpToError_data();
     void jumpToError();
+    void noJumpBelowTheLastLine_data();
+    void noJumpBelowTheLastLine();
+    void copyErrorLines_data();
+    void copyErrorLines();
     void sourceTextIsExact();
 
 private:
@@ -995,7 +1010,7 @@ void TestMainWindow::errorLines_data()
     // Batches as "replacesLast|line|line...", applied in order.
     QTest::addColumn<QStringList>("batches");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("lines");
 
     QTest::newRow("one batch") << QStringList{"0|a|b"} << "a\nb" << 2;
     QTest::newRow("two batches") << QStringList{"0|a", "0|b|c"} << "a\nb\nc" << 3;
@@ -1008,13 +1023,52 @@ void TestMainWindow::errorLines_data()
     QTest::newRow("cleared between") << QStringList{"0|old|lines", "clear", "0|new"} << "new" << 1;
     QTest::newRow("cleared, then a partial") << QStringList{"0|old", "clear", "1|new"} << "new" << 1;
     QTest::newRow("the word Error is kept as is") << QStringList{"0|src.s:7: Error: x"} << "src.s:7: Error: x" << 1;
+
+    // Lines around the 16th and 17th, where the lines go on in a new block.
+    const auto lines = [](int first, int count) { return NumberedLines(first, count, u'|'); };
+    const auto text = [](int count) { return NumberedLines(0, count, u'\n'); };
+    QTest::newRow("15 lines, then 1") << QStringList{"0|" + lines(0, 15), "0|" + lines(15, 1)} << text(16) << 16;
+    QTest::newRow("16 lines, then 1") << QStringList{"0|" + lines(0, 16), "0|" + lines(16, 1)} << text(17) << 17;
+    QTest::newRow("15 lines, then 2") << QStringList{"0|" + lines(0, 15), "0|" + lines(15, 2)} << text(17) << 17;
+    QTest::newRow("17 lines in one batch") << QStringList{"0|" + lines(0, 17)} << text(17) << 17;
+    QTest::newRow("40 lines in batches of 7")
+        << QStringList{"0|" + lines(0, 7),   "0|" + lines(7, 7),   "0|" + lines(14, 7),
+                       "0|" + lines(21, 7),  "0|" + lines(28, 7),  "0|" + lines(35, 5)}
+        << text(40) << 40;
+    QTest::newRow("partial 16th line completed")
+        << QStringList{"0|" + lines(0, 15) + "|l1", "1|l15"} << text(16) << 16;
+    QTest::newRow("partial 17th line completed, the first of a block")
+        << QStringList{"0|" + lines(0, 16) + "|l", "1|l1", "1|l16|l17"} << text(18) << 18;
+    QTest::newRow("partial 18th line completed, inside a block")
+        << QStringList{"0|" + lines(0, 17) + "|l", "1|l17|l18"} << text(19) << 19;
+    QTest::newRow("partial 16th line completed by lines into the next block")
+        << QStringList{"0|" + lines(0, 15) + "|l", "1|" + lines(15, 3)} << text(18) << 18;
+
+    // A break within a line shows as a mark in that line; replacing the line
+    // replaces all of it.
+    const QString lineSeparator(QChar::LineSeparator);
+    const QString paragraphSeparator(QChar::ParagraphSeparator);
+    const QString replacement(QChar::ReplacementCharacter);
+    QTest::newRow("line separator within a line")
+        << QStringList{"0|a|b" + lineSeparator + "c|d"} << "a\nb" + replacement + "c\nd" << 3;
+    QTest::newRow("paragraph separator within a line")
+        << QStringList{"0|a|b" + paragraphSeparator + "c|d"} << "a\nb" + replacement + "c\nd" << 3;
+    QTest::newRow("carriage return within a line") << QStringList{"0|a\rb"} << "a" + replacement + "b" << 1;
+    QTest::newRow("partial line with a paragraph separator replaced")
+        << QStringList{"0|a|b" + paragraphSeparator + "c", "1|bc"} << "a\nbc" << 2;
+    QTest::newRow("partial line with a line separator replaced")
+        << QStringList{"0|a|b" + lineSeparator + "c", "1|b" + lineSeparator + "cd|e"}
+        << "a\nb" + replacement + "cd\ne" << 3;
+    QTest::newRow("separators within the 16th and 17th lines")
+        << QStringList{"0|" + lines(0, 15) + "|x" + lineSeparator + "y|z" + paragraphSeparator}
+        << text(15) + "\nx" + replacement + "y\nz" + replacement << 17;
 }
 
 void TestMainWindow::errorLines()
 {
     QFETCH(QStringList, batches);
     QFETCH(QString, text);
-    QFETCH(int, blocks);
+    QFETCH(int, lines);
 
     m_form->ApplyLines({QStringLiteral("from before")}, false);
     m_form->ClearLines();
@@ -1030,8 +1084,18 @@ void TestMainWindow::errorLines()
     }
     QCOMPARE(m_form->LinesText(), text);
     QCOMPARE(&m_form->ErrorLines(), static_cast<TLineSink*>(m_form.get()));
-    QCOMPARE(Box("Errors")->toPlainText(), text);
-    QCOMPARE(Box("Errors")->blockCount(), blocks);
+    QPlainTextEdit* errors = Box("Errors");
+    QCOMPARE(errors->toPlainText(), text);
+    QCOMPARE(ShownLines(*errors).size(), lines);
+
+    // Sixteen lines to a block, each but the last ended by a line separator.
+    const QStringList expected = text.split(u'\n');
+    QCOMPARE(errors->blockCount(), (lines + 15) / 16);
+    for (int line = 0; line < lines; ++line) {
+        const QStringList ofBlock = errors->document()->findBlockByNumber(line / 16).text().split(QChar::LineSeparator);
+        QCOMPARE(ofBlock.size(), std::min(16, lines - line / 16 * 16));
+        QCOMPARE(ofBlock.at(line % 16), expected.at(line));
+    }
 }
 
 void TestMainWindow::errorsFollowNewestLine()
@@ -1047,11 +1111,52 @@ void TestMainWindow::errorsFollowNewestLine()
     }
     // The last line is the one in view at the bottom of the box.
     const QPoint bottom(5, errors->viewport()->height() - 3);
-    QTRY_COMPARE(errors->cursorForPosition(bottom).block().text(), QStringLiteral("src.s:199: Warning: w"));
+    const auto lineAt = [errors](const QPoint& at) {
+        const QTextCursor under = errors->cursorForPosition(at);
+        return under.block().text().left(under.positionInBlock()).section(QChar::LineSeparator, -1)
+               + under.block().text().mid(under.positionInBlock()).section(QChar::LineSeparator, 0, 0);
+    };
+    QTRY_COMPARE(lineAt(bottom), QStringLiteral("src.s:199: Warning: w"));
     // A partial line that is then completed stays in view as well.
     m_form->ApplyLines({QStringLiteral("par")}, false);
     m_form->ApplyLines({QStringLiteral("partial, now whole")}, true);
-    QTRY_COMPARE(errors->cursorForPosition(bottom).block().text(), QStringLiteral("partial, now whole"));
+    QTRY_COMPARE(lineAt(bottom), QStringLiteral("partial, now whole"));
+}
+
+void TestMainWindow::errorsScrollOverTheirLines()
+{
+    // A box of the same size holding the same lines one to a block: the
+    // scroll bar of Errors has its range, and its middle shows the same line.
+    QPlainTextEdit* errors = Box("Errors");
+    QPlainTextEdit reference;
+    reference.setFont(errors->font());
+    reference.setLineWrapMode(errors->lineWrapMode());
+    reference.setFrameStyle(errors->frameStyle());
+    reference.setVerticalScrollBarPolicy(errors->verticalScrollBarPolicy());
+    reference.setHorizontalScrollBarPolicy(errors->horizontalScrollBarPolicy());
+    reference.resize(errors->size());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QCOMPARE(reference.viewport()->size(), errors->viewport()->size());
+
+    QStringList lines;
+    for (int i = 0; i < 10001; ++i)
+        lines << QStringLiteral("src.s:%1: Warning: w").arg(i);
+    for (qsizetype i = 0; i < lines.size(); i += 1000)
+        m_form->ApplyLines(lines.mid(i, 1000), false);
+    reference.setPlainText(lines.join(u'\n'));
+    reference.verticalScrollBar()->setValue(reference.verticalScrollBar()->maximum());
+    QCOMPARE(errors->verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
+    QCOMPARE(errors->verticalScrollBar()->value(), errors->verticalScrollBar()->maximum());
+
+    const int middle = reference.verticalScrollBar()->maximum() / 2;
+    errors->verticalScrollBar()->setValue(middle);
+    reference.verticalScrollBar()->setValue(middle);
+    const QTextCursor shown = errors->cursorForPosition(QPoint(2, 2));
+    QCOMPARE(shown.block().text().left(shown.positionInBlock()).count(QChar::LineSeparator)
+                 + shown.blockNumber() * 16,
+             reference.cursorForPosition(QPoint(2, 2)).blockNumber());
+    QCOMPARE(errors->verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
 }
 
 void TestMainWindow::jumpToError_data()
@@ -1059,6 +1164,7 @@ void TestMainWindow::jumpToError_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("errors");
     QTest::addColumn<int>("clickedLine");  // 0-based line of Errors
+    QTest::addColumn<bool>("rightOfText"); // clicked in the blank right of the line's text
     QTest::addColumn<int>("jumpsTo");      // 1-based line of Input; 0: no jump
 
     const QString source = QStringLiteral("mov r0, r1\nfoo r2\nbx lr");
@@ -1070,12 +1176,27 @@ void TestMainWindow::jumpToError_data()
         "src.s:10: Error: on the .pool line",
         "src.s:6: Error: on the head",
     };
-    QTest::newRow("error on the second line") << source << messages << 1 << 2;
-    QTest::newRow("warning on the first line") << source << messages << 2 << 1;
-    QTest::newRow("last line of Input") << source << messages << 3 << 3;
-    QTest::newRow("header line") << source << messages << 0 << 0;
-    QTest::newRow("beyond Input") << source << messages << 4 << 0;
-    QTest::newRow("inside the head") << source << messages << 5 << 0;
+    QTest::newRow("error on the second line") << source << messages << 1 << false << 2;
+    QTest::newRow("warning on the first line") << source << messages << 2 << false << 1;
+    QTest::newRow("last line of Input") << source << messages << 3 << false << 3;
+    QTest::newRow("header line") << source << messages << 0 << false << 0;
+    QTest::newRow("beyond Input") << source << messages << 4 << false << 0;
+    QTest::newRow("inside the head") << source << messages << 5 << false << 0;
+    QTest::newRow("right of the text") << source << messages << 1 << true << 2;
+
+    // Further down, where Errors' lines share blocks: the line under the
+    // mouse counts, not its neighbours.
+    const QStringList after14 = QStringList(14, "src.s:7: Warning: w") + messages;
+    QTest::newRow("16th line, the last of a block") << source << after14 << 15 << false << 2;
+    QTest::newRow("16th line, right of the text") << source << after14 << 15 << true << 2;
+    QTest::newRow("17th line, the first of a block") << source << after14 << 16 << false << 1;
+    QTest::newRow("17th line, right of the text") << source << after14 << 16 << true << 1;
+    const QStringList after18 = QStringList(18, "src.s:7: Warning: w") + messages;
+    QTest::newRow("20th line") << source << after18 << 19 << false << 2;
+    QTest::newRow("20th line, right of the text") << source << after18 << 19 << true << 2;
+    QTest::newRow("21st line") << source << after18 << 20 << false << 1;
+    QTest::newRow("22nd line, right of the text") << source << after18 << 21 << true << 3;
+    QTest::newRow("24th line, the last, no line of Input") << source << after18 << 23 << false << 0;
 }
 
 void TestMainWindow::jumpToError()
@@ -1083,6 +1204,7 @@ void TestMainWindow::jumpToError()
     QFETCH(QString, input);
     QFETCH(QStringList, errors);
     QFETCH(int, clickedLine);
+    QFETCH(bool, rightOfText);
     QFETCH(int, jumpsTo);
 
     QPlainTextEdit* source = Box("Input");
@@ -1092,11 +1214,19 @@ void TestMainWindow::jumpToError()
     errorBox->verticalScrollBar()->setValue(0);
     FocusAndWait(Child<QWidget>("bCopy"));
 
-    const QTextBlock block = errorBox->document()->findBlockByNumber(clickedLine);
-    errorBox->setTextCursor(QTextCursor(block));
+    const QTextCursor lineStart = ShownLineStart(*errorBox, clickedLine);
+    QVERIFY(!lineStart.isNull());
+    errorBox->setTextCursor(lineStart);
     errorBox->ensureCursorVisible();
-    const QPoint at = errorBox->cursorRect(QTextCursor(block)).center() + QPoint(4, 0);
-    QCOMPARE(errorBox->cursorForPosition(at).block().blockNumber(), clickedLine);
+    QPoint at = errorBox->cursorRect(lineStart).center() + QPoint(4, 0);
+    if (rightOfText) {
+        at.setX(errorBox->viewport()->width() - 5);
+        QTextCursor lineEnd = lineStart;
+        lineEnd.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor,
+                             int(errors.at(clickedLine).size()));
+        QVERIFY(errorBox->cursorRect(lineEnd).right() < at.x());
+    }
+    QCOMPARE(errorBox->cursorForPosition(at).blockNumber(), lineStart.blockNumber());
     QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, at);
 
     QCOMPARE(source->toPlainText(), input);
@@ -1110,6 +1240,83 @@ void TestMainWindow::jumpToError()
     const QTextCursor cursor = source->textCursor();
     QCOMPARE(cursor.blockNumber(), jumpsTo - 1);
     QCOMPARE(cursor.selectedText(), input.split(u'\n').at(jumpsTo - 1));
+}
+
+void TestMainWindow::noJumpBelowTheLastLine_data()
+{
+    // The last line names a line of Input; the click is in the blank below it.
+    QTest::addColumn<int>("lineCount");
+    QTest::newRow("one line") << 1;
+    QTest::newRow("three lines") << 3;
+}
+
+void TestMainWindow::noJumpBelowTheLastLine()
+{
+    QFETCH(int, lineCount);
+
+    QPlainTextEdit* source = Box("Input");
+    QPlainTextEdit* errorBox = Box("Errors");
+    source->setPlainText(QStringLiteral("mov r0, r1\nfoo r2\nbx lr"));
+    m_form->ApplyLines(QStringList(lineCount, QStringLiteral("src.s:8: Error: bad instruction `foo r2'")), false);
+    errorBox->verticalScrollBar()->setValue(0);
+    FocusAndWait(Child<QWidget>("bCopy"));
+
+    // The same point on the last line jumps (the box has room below it).
+    const QRect last = errorBox->cursorRect(ShownLineStart(*errorBox, lineCount - 1));
+    const QPoint below(last.center().x() + 4, last.bottom() + last.height());
+    QVERIFY(below.y() < errorBox->viewport()->height());
+    QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(QApplication::focusWidget(), errorBox);
+    QVERIFY(!source->textCursor().hasSelection());
+
+    QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, last.center() + QPoint(4, 0));
+    QTRY_COMPARE(QApplication::focusWidget(), source);
+    QCOMPARE(source->textCursor().selectedText(), QStringLiteral("foo r2"));
+}
+
+void TestMainWindow::copyErrorLines_data()
+{
+    QTest::addColumn<int>("firstLine");  // 0-based lines of Errors, from the start of the first
+    QTest::addColumn<int>("lastLine");   // to the end of the last; -1: Select All
+    QTest::addColumn<QString>("action"); // the edit action that copies
+
+    QTest::newRow("across a block's end, Edit menu") << 14 << 18 << "EditCopy1";
+    QTest::newRow("across a block's end, popup menu") << 14 << 18 << "Copy2";
+    QTest::newRow("within a block") << 17 << 19 << "EditCopy1";
+    QTest::newRow("one line in the middle of a block") << 19 << 19 << "EditCopy1";
+    QTest::newRow("across two block ends") << 3 << 36 << "EditCopy1";
+    QTest::newRow("Select All") << 0 << -1 << "EditCopy1";
+}
+
+void TestMainWindow::copyErrorLines()
+{
+    QFETCH(int, firstLine);
+    QFETCH(int, lastLine);
+    QFETCH(QString, action);
+
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("src.s:%1: Warning: w%1").arg(i);
+    m_form->ApplyLines(lines.mid(0, 25), false);
+    m_form->ApplyLines(lines.mid(25), false);
+    QPlainTextEdit* errors = Box("Errors");
+    FocusAndWait(errors);
+    if (lastLine < 0) {
+        QTRY_VERIFY(Action("EditSelectAll1")->isEnabled());
+        Action("EditSelectAll1")->trigger();
+        lastLine = int(lines.size()) - 1;
+    } else {
+        QTextCursor selection = ShownLineStart(*errors, firstLine);
+        const QTextCursor last = ShownLineStart(*errors, lastLine);
+        selection.setPosition(last.position() + int(lines.at(lastLine).size()), QTextCursor::KeepAnchor);
+        errors->setTextCursor(selection);
+    }
+
+    QGuiApplication::clipboard()->clear();
+    QTRY_VERIFY(Action(action)->isEnabled());
+    Action(action)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.mid(firstLine, lastLine - firstLine + 1).join(u'\n'));
+    QVERIFY(m_boxes.empty());
 }
 
 void TestMainWindow::sourceTextIsExact()

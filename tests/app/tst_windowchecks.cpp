@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 
 #include <memory>
 
@@ -53,9 +52,8 @@ void TestWindowChecks::findingInErrorsListingInOutput()
     QVERIFY(m_boxes.empty());
 
     // A double click on the finding selects the line it names.
-    const QTextBlock block = errorBox->document()->findBlockByNumber(0);
     errorBox->verticalScrollBar()->setValue(0);
-    const QPoint at = errorBox->cursorRect(QTextCursor(block)).center() + QPoint(4, 0);
+    const QPoint at = errorBox->cursorRect(ShownLineStart(*errorBox, 0)).center() + QPoint(4, 0);
     QTest::mouseDClick(errorBox->viewport(), Qt::LeftButton, {}, at);
     QTRY_COMPARE(QApplication::focusWidget(), Box("Input"));
     QCOMPARE(Box("Input")->textCursor().selectedText(), QStringLiteral("bl 0x02001000"));

@@ -192,7 +192,7 @@ void TestWindowCompile::styleCountsWhenTheListingIsBuilt()
     QVERIFY(WaitUntilCompileEnabled(*Convert(), kCompileTimeoutMs));
     QCOMPARE(Box("Output")->toPlainText(), QStringLiteral("C2000000 00000004\nE3A00001 00000000"));
     // The assembler's 60,001 lines and the finding that the code has no return.
-    QCOMPARE(Box("Errors")->blockCount(), 60002);
+    QCOMPARE(ShownLines(*Box("Errors")).size(), 60002);
     QVERIFY(m_boxes.empty());
 }
 

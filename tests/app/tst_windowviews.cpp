@@ -258,9 +258,11 @@ void TestWindowViews::errorsShowTheirFirstLines()
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
     // The assembler's first error is on screen.
-    const QTextBlock first = Errors()->cursorForPosition(QPoint(0, 0)).block();
-    QCOMPARE(first.text(), QStringLiteral("src.s: Assembler messages:"));
-    QCOMPARE(first.next().text(), QStringLiteral("src.s:7: Error: bad instruction `foo0 r0'"));
+    QCOMPARE(Errors()->cursorForPosition(QPoint(0, 0)).position(), ShownLineStart(*Errors(), 0).position());
+    const QStringList lines = ShownLines(*Errors());
+    QCOMPARE(lines.at(0), QStringLiteral("src.s: Assembler messages:"));
+    QCOMPARE(lines.at(1), QStringLiteral("src.s:7: Error: bad instruction `foo0 r0'"));
+    QVERIFY(Errors()->viewport()->rect().contains(Errors()->cursorRect(ShownLineStart(*Errors(), 1))));
 }
 
 void TestWindowViews::markTooltipWraps()

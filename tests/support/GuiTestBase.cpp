@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QWidget>
 
 void TGuiTestBase::CaptureMessageBoxes()
@@ -39,4 +41,32 @@ bool TGuiTestBase::DispatchPostedEvents()
 bool TGuiTestBase::WaitUntilCompileEnabled(const QAbstractButton& convert, int timeoutMs)
 {
     return QTest::qWaitFor([&convert] { return convert.isEnabled(); }, timeoutMs);
+}
+
+QStringList TGuiTestBase::ShownLines(const QPlainTextEdit& box)
+{
+    // The plain text turns line separators into line ends, as copying does.
+    return box.document()->toPlainText().split(u'\n');
+}
+
+QTextCursor TGuiTestBase::ShownLineStart(const QPlainTextEdit& box, int line)
+{
+    int linesBefore = 0;
+    for (QTextBlock block = box.document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        qsizetype start = 0;
+        for (; linesBefore < line; ++linesBefore) {
+            const qsizetype separator = text.indexOf(QChar::LineSeparator, start);
+            if (separator < 0)
+                break;
+            start = separator + 1;
+        }
+        if (linesBefore == line) {
+            QTextCursor cursor(box.document());
+            cursor.setPosition(block.position() + int(start));
+            return cursor;
+        }
+        ++linesBefore;  // the block's last line
+    }
+    return QTextCursor();
 }

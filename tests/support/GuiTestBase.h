@@ -8,11 +8,14 @@
 #include "app/MessageBox.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTest>
+#include <QTextCursor>
 
 #include <vector>
 
 class QAbstractButton;
+class QPlainTextEdit;
 class QWidget;
 
 class TGuiTestBase : public QObject {
@@ -36,6 +39,13 @@ protected:
     // what was queued by then has happened, so a check after it that nothing
     // happened needs no fixed wait.
     static bool DispatchPostedEvents();
+
+    // The lines of `box` as the user sees and copies them: a line ends at the
+    // end of a block or at a line separator within one.
+    static QStringList ShownLines(const QPlainTextEdit& box);
+    // A cursor at the start of the 0-based shown line `line` of `box`; a null
+    // cursor when the box has no such line.
+    static QTextCursor ShownLineStart(const QPlainTextEdit& box, int line);
 
     std::vector<TMessageBoxRequest> m_boxes;
 };
