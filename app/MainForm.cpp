@@ -391,6 +391,13 @@ QString TForm1::LinesText() const
     return m_errorLineCount > 0 ? BoxText(*ui->Errors) : QString();
 }
 
+bool TForm1::LinesContain(const QString& text) const
+{
+    // Block by block: no line holds a line break, so a match never spans two.
+    return m_errorLineCount > 0
+           && !ui->Errors->document()->find(text, 0, QTextDocument::FindCaseSensitively).isNull();
+}
+
 void TForm1::SetUpEditActions()
 {
     // The menu shows each action's key after a tab rather than owning the key:

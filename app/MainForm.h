@@ -81,6 +81,7 @@ public:
     void ClearLines() override;
     void ApplyLines(const QStringList& lines, bool replacesLast) override;
     QString LinesText() const override;
+    bool LinesContain(const QString& text) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -617,7 +617,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // gigabytes, while its size is in the section headers of s.o.
         if (const std::optional<std::uint64_t> size = ImageOverTheLimit(work, m_imageSizeLimit)) {
             RemoveCompileFiles();
-            if (!m_window.ErrorLines().LinesText().contains(kErrorMarker, Qt::CaseSensitive))
+            if (!m_window.ErrorLines().LinesContain(kErrorMarker))
                 message = OverTheLimitMessage(*size, m_imageSizeLimit);
             EndCompile(std::nullopt, style, message);
             return;
@@ -688,7 +688,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         // Taken now: a style picked while objcopy ran counts.
         style = m_window.SelectedCodeStyle();
 
-        if (m_window.ErrorLines().LinesText().contains(kErrorMarker, Qt::CaseSensitive)) {
+        if (m_window.ErrorLines().LinesContain(kErrorMarker)) {
             // No listing: Output is emptied below.
         } else if (*imageSize > m_imageSizeLimit) {
             // Refused unread: no engine holds it, and reading and listing it

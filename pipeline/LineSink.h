@@ -17,6 +17,11 @@ public:
     // the place of the current last line, which was shown as a partial line.
     virtual void ApplyLines(const QStringList& lines, bool replacesLast) = 0;
 
-    // All lines held, for the error check after the assembler has ended.
+    // All lines held, '\n' between them.
     virtual QString LinesText() const = 0;
+
+    // Whether a line holds `text` (case-sensitive; `text` holds no line
+    // break): the error check after the assembler has ended. A sink that holds
+    // a flood of lines answers without building their whole text.
+    virtual bool LinesContain(const QString& text) const { return LinesText().contains(text, Qt::CaseSensitive); }
 };

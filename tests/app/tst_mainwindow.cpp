@@ -1023,6 +1023,10 @@ void TestMainWindow::errorLines_data()
     QTest::newRow("cleared between") << QStringList{"0|old|lines", "clear", "0|new"} << "new" << 1;
     QTest::newRow("cleared, then a partial") << QStringList{"0|old", "clear", "1|new"} << "new" << 1;
     QTest::newRow("the word Error is kept as is") << QStringList{"0|src.s:7: Error: x"} << "src.s:7: Error: x" << 1;
+    QTest::newRow("Error in the second block")
+        << QStringList{"0|" + NumberedLines(0, 19, u'|') + "|src.s:9: Error: x"}
+        << NumberedLines(0, 19, u'\n') + "\nsrc.s:9: Error: x" << 20;
+    QTest::newRow("error in lower case") << QStringList{"0|an error|ERROR"} << "an error\nERROR" << 2;
 
     // Lines around the 16th and 17th, where the lines go on in a new block.
     const auto lines = [](int first, int count) { return NumberedLines(first, count, u'|'); };
@@ -1083,6 +1087,9 @@ void TestMainWindow::errorLines()
         m_form->ApplyLines(parts, replacesLast);
     }
     QCOMPARE(m_form->LinesText(), text);
+    // What the error check asks, answered from the box's lines as from its text.
+    for (const QString& word : {QStringLiteral("Error"), QStringLiteral("l19"), QStringLiteral("l0")})
+        QVERIFY2(m_form->LinesContain(word) == text.contains(word, Qt::CaseSensitive), qPrintable(word));
     QCOMPARE(&m_form->ErrorLines(), static_cast<TLineSink*>(m_form.get()));
     QPlainTextEdit* errors = Box("Errors");
     QCOMPARE(errors->toPlainText(), text);
