@@ -5,12 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace {
-
-// A line that holds a line or paragraph break is read as the lines it makes
-// in a text. (The window's Errors shows such a break as the replacement
-// character, so that its lines arrive here whole.)
-bool BreaksLine(QChar c)
+bool BreaksTextLine(QChar c)
 {
     switch (c.unicode()) {
     case u'\n':
@@ -25,12 +20,14 @@ bool BreaksLine(QChar c)
     }
 }
 
+namespace {
+
 template <typename TRead>
 void ForEachShownLine(QStringView line, const TRead& read)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= line.size(); ++i) {
-        if (i < line.size() && !BreaksLine(line[i]))
+        if (i < line.size() && !BreaksTextLine(line[i]))
             continue;
         read(line.mid(start, i - start));
         // CR LF is one break.

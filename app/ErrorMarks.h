@@ -19,6 +19,12 @@
 #include <utility>
 #include <vector>
 
+// Whether a text document takes `c` for the end of a line (a block, or a
+// line separator within one). A message holding one is read as the lines it
+// makes; the window's Errors shows it as the replacement character instead,
+// so that its lines arrive here whole.
+bool BreaksTextLine(QChar c);
+
 enum TMarkSeverity { msWarning, msError };
 
 struct TLineMark {

@@ -49,33 +49,16 @@ QString BoxText(const QPlainTextEdit& box)
 // Errors holds this many of its lines in one block of its document.
 constexpr qsizetype kErrorLinesPerBlock = 16;
 
-// Whether the document would take `c` for the end of a line (a block, or a
-// line separator within one).
-bool BreaksBoxLine(QChar c)
-{
-    switch (c.unicode()) {
-    case u'\n':
-    case u'\r':
-    case QChar::LineSeparator:
-    case QChar::ParagraphSeparator:
-    case 0xfdd0:  // QTextBeginningOfFrame
-    case 0xfdd1:  // QTextEndOfFrame
-        return true;
-    default:
-        return false;
-    }
-}
-
 // `lines` as Errors shows them, one line each: a break within a line shows as
 // the replacement character.
 QStringList ShownErrorLines(const QStringList& lines)
 {
     QStringList shown = lines;
     for (QString& line : shown) {
-        if (std::none_of(line.cbegin(), line.cend(), BreaksBoxLine))
+        if (std::none_of(line.cbegin(), line.cend(), BreaksTextLine))
             continue;
         for (QChar& c : line) {
-            if (BreaksBoxLine(c))
+            if (BreaksTextLine(c))
                 c = QChar::ReplacementCharacter;
         }
     }
