@@ -3,6 +3,7 @@
 #include "pipeline/AssemblerLines.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 bool BreaksTextLine(QChar c)
@@ -115,11 +116,10 @@ void TLineMessageReader::ReadShownLine(QStringView line, bool asciiRead, TLineMe
         text = textOf(read->Text);
         previous = {severity, text.second > 0 ? std::optional(text) : std::nullopt};
     }
-    // The same mapping as UserLineOf; the last line of Input is only known
-    // when the messages are asked for.
-    const int inputLine = *read->Line - kWrapperHeadLines;
-    if (inputLine >= 1)
-        messages.Add(inputLine, severity, text);
+    // The last line of Input is only known when the messages are asked for
+    // (ByLine leaves out those past it).
+    if (const std::optional<int> inputLine = UserLineOf(*read, std::numeric_limits<int>::max()))
+        messages.Add(*inputLine, severity, text);
 }
 
 void TLineMessageReader::ReadLine(QStringView line, TLineMessages& messages, TPrevious& previous, QByteArray& utf8)

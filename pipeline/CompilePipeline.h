@@ -19,12 +19,12 @@
 // The tools run from sealed in-memory files made once per pipeline, each when
 // a compile first needs it (objcopy while the assembler runs, the linker for a
 // placed code only), or, where the system has none, from files staged in the
-// work directory, always under resource limits (TToolLimits). The work files live in a private directory
-// of this object's own (TWorkDirectory), made at the first compile, made anew
-// when it is no longer the same private directory, and removed with the
-// object; every work file is reached through the directory's descriptor, a
-// compile never touches the current directory, and two running programs
-// never meet.
+// work directory, always under resource limits (TToolLimits). The work files
+// live in a private directory of this object's own (TWorkDirectory), made at
+// the first compile, made anew when it is no longer the same private
+// directory, and removed with the object; every work file is reached through
+// the directory's descriptor, a compile never touches the current directory,
+// and two running programs never meet.
 
 #include "listing/CodeListing.h"
 #include "pipeline/CodeCheckRun.h"
