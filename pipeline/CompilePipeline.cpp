@@ -117,6 +117,19 @@ std::optional<std::uint64_t> ImageOverTheLimit(const TWorkDirectory& work, qint6
     return size;
 }
 
+// The image objcopy -O binary would make of s.o, when it can be read here
+// byte for byte (ReadBinaryImage); nothing when objcopy must make it. An image
+// over a negative limit is left to objcopy, as every image was.
+std::optional<QByteArray> ImageReadWithoutObjcopy(const TWorkDirectory& work, qint64 limit)
+{
+    const TFileDescriptor object(work.Open(kObjectFile, O_RDONLY));
+    const std::optional<std::vector<std::uint8_t>> image =
+        ReadBinaryImage(object.Get(), static_cast<std::uint64_t>(std::max<qint64>(limit, 0)));
+    if (!image)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(image->data()), static_cast<qsizetype>(image->size()));
+}
+
 // The signal that ended a tool, if one did.
 std::optional<int> EndingSignal(const TToolEnd& end)
 {
@@ -310,7 +323,7 @@ bool TCompilePipeline::PrepareWorkDirectory()
 // In memory: the assembler's image is made at the first compile and kept.
 // objcopy's is looked up here, so that a missing one ends the compile before
 // it starts, but made only when a compile is about to run it (PrepareObjcopy):
-// a placed code never does. In the work directory: both staged for this
+// a placed code never does, nor an engine's code whose image is read here. In the work directory: both staged for this
 // compile. Either way a tool then runs from a descriptor of this compile.
 void TCompilePipeline::PrepareTools()
 {
@@ -523,15 +536,8 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
-        // objcopy and the checks' library are made ready while the assembler
-        // runs; a failure to make objcopy is told when objcopy is due.
-        if (!m_codePlacement.Placed) {
-            try {
-                PrepareObjcopy();
-            } catch (const TStagingError&) {
-                // Tried again, and told, when objcopy is due.
-            }
-        }
+        // The checks' library is made ready while the assembler runs. objcopy
+        // is made only when the object turns out to need it.
         if (m_codeChecksEnabled)
             PrepareCodeChecks();
         // What instances killed earlier left behind goes while the program's
@@ -624,8 +630,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
 
         // A placed code's image is read from the linked file here, as objcopy
-        // would write it; an engine's code is the assembler's object, through objcopy.
+        // would write it; an engine's code is the assembler's object, read here
+        // when it is plainly one section's bytes, through objcopy otherwise.
         TToolEnd objcopyEnd{TToolEndKind::Exited, 0};
+        std::optional<QByteArray> imageReadHere;
         if (m_codePlacement.Placed) {
             if (!LinkPlacedCode())
                 return;
@@ -638,6 +646,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             }
             WriteWorkFile(work, kImageFile, *linked);
         } else {
+            imageReadHere = ImageReadWithoutObjcopy(work, m_imageSizeLimit);
+        }
+        if (!m_codePlacement.Placed && !imageReadHere) {
             PrepareObjcopy();
             if (!m_objcopyFd.IsValid())
                 throw TStepFailure("objcopy cannot be staged");
@@ -679,9 +690,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             throw TStepFailure("objcopy failed");
         }
 
-        const TFileDescriptor imageFd(work.Open(kImageFile, O_RDONLY));
-        const std::optional<long long> imageSize =
-            imageFd.IsValid() ? RegularFileSize(imageFd.Get()) : std::nullopt;
+        const TFileDescriptor imageFd(imageReadHere ? -1 : work.Open(kImageFile, O_RDONLY));
+        const std::optional<long long> imageSize = imageReadHere ? std::optional<long long>(imageReadHere->size())
+                                                   : imageFd.IsValid() ? RegularFileSize(imageFd.Get())
+                                                                       : std::nullopt;
         if (!imageSize)
             throw TStepFailure("s.bin cannot be opened");
 
@@ -695,13 +707,17 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             // would take the window's memory and time.
             message = OverTheLimitMessage(static_cast<std::uint64_t>(*imageSize), m_imageSizeLimit);
         } else {
-            QFile file;
-            if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                throw TStepFailure("s.bin cannot be opened");
-            QByteArray bytes = file.read(static_cast<qint64>(*imageSize) + 1);
-            if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(*imageSize))
-                throw TStepFailure("s.bin cannot be read to its end");
-            image = std::move(bytes);
+            if (imageReadHere) {
+                image = std::move(imageReadHere);
+            } else {
+                QFile file;
+                if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                    throw TStepFailure("s.bin cannot be opened");
+                QByteArray bytes = file.read(static_cast<qint64>(*imageSize) + 1);
+                if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(*imageSize))
+                    throw TStepFailure("s.bin cannot be read to its end");
+                image = std::move(bytes);
+            }
             if (m_codePlacement.Placed) {
                 QString hookError;
                 m_placedListing = PlacedListing(*image, m_codePlacement, entryState, hookError);

@@ -6,8 +6,10 @@
 //                           capture (with line information and the list of
 //                           files it reads, for the code checks);
 //   onterminatedDosCommand  (when the assembler has ended and its last line is
-//                           in Errors) run objcopy with its messages joining
-//                           Errors, run the code checks on s.o, remove the
+//                           in Errors) read the image from s.o where it is
+//                           plainly one section's bytes, or else run objcopy
+//                           with its messages joining Errors; run the code
+//                           checks on s.o, remove the
 //                           work files, list the image with the checks'
 //                           findings after the assembler's lines, or empty
 //                           Output; enable Compile.
@@ -17,9 +19,10 @@
 // style can list it again (ListingInStyle).
 //
 // The tools run from sealed in-memory files made once per pipeline, each when
-// a compile first needs it (objcopy while the assembler runs, the linker for a
-// placed code only), or, where the system has none, from files staged in the
-// work directory, always under resource limits (TToolLimits). The work files
+// a compile first needs it (objcopy for an object whose image only it can
+// make, the linker for a placed code only), or, where the system has none,
+// from files staged in the work directory, always under resource limits
+// (TToolLimits). The work files
 // live in a private directory of this object's own (TWorkDirectory), made at
 // the first compile, made anew when it is no longer the same private
 // directory, and removed with the object; every work file is reached through
