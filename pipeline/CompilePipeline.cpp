@@ -25,6 +25,7 @@
 #include <future>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -408,6 +409,35 @@ QStringList TCompilePipeline::AssemblerArguments() const
     return arguments;
 }
 
+void TCompilePipeline::StartWorkBeside()
+{
+    // Once for the pipeline's first compile; later ones find the library open.
+    if (m_workBeside.joinable())
+        return;
+    // What instances killed earlier left behind goes with the program's first
+    // compile, not at its start.
+    const bool sweep = !g_abandonedDirectoriesRemoved;
+    g_abandonedDirectoriesRemoved = true;
+    const bool openChecks = m_codeChecksEnabled;
+    if (!sweep && !openChecks)
+        return;
+    const QString parent = QFileInfo(m_workDir->Path()).path();
+    // One thread for both while the assembler runs: the completion step finds
+    // the library open, and the main thread is free for the assembler's lines.
+    const auto work = [sweep, openChecks, parent] {
+        if (openChecks)
+            PrepareCodeChecks();
+        if (sweep)
+            RemoveAbandonedWorkDirectories(parent);
+    };
+    try {
+        m_workBeside = std::jthread(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: done here while the assembler runs.
+        work();
+    }
+}
+
 void TCompilePipeline::RemoveCompileFiles()
 {
     RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile,
@@ -536,16 +566,7 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
-        // The checks' library is made ready while the assembler runs. objcopy
-        // is made only when the object turns out to need it.
-        if (m_codeChecksEnabled)
-            PrepareCodeChecks();
-        // What instances killed earlier left behind goes while the program's
-        // first assembler runs, not at its start.
-        if (!g_abandonedDirectoriesRemoved) {
-            g_abandonedDirectoriesRemoved = true;
-            RemoveAbandonedWorkDirectories(QFileInfo(work.Path()).path());
-        }
+        StartWorkBeside();
     } catch (const TCreateProcessError&) {
         // A system that makes in-memory files but will not run them: the
         // tools are staged as files from now on, and this compile tries again.

@@ -43,6 +43,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 class TDosCommand;
 class TInMemoryTool;
@@ -167,6 +168,9 @@ private:
     // Errors; false when it failed or was stopped (the compile has ended then).
     bool LinkPlacedCode();
     QStringList AssemblerArguments() const;
+    // Opens the checks' library and sweeps what killed instances left, on a
+    // thread of its own while the first compile's assembler runs.
+    void StartWorkBeside();
     void RemoveWorkFiles(std::initializer_list<const char*> names);
     // Every file of a compile but the image.
     void RemoveCompileFiles();
@@ -211,4 +215,7 @@ private:
     bool m_findingsForEveryStyle = false;
     qsizetype m_codeCheckFindings = 0;
     TCodeEntry m_lastEntry = ceArm;  // the state m_lastImage starts in
+    // The first compile's work that none of its steps waits for
+    // (StartWorkBeside); joined when this object goes.
+    std::jthread m_workBeside;
 };
