@@ -324,8 +324,9 @@ bool TCompilePipeline::PrepareWorkDirectory()
 // In memory: the assembler's image is made at the first compile and kept.
 // objcopy's is looked up here, so that a missing one ends the compile before
 // it starts, but made only when a compile is about to run it (PrepareObjcopy):
-// a placed code never does, nor an engine's code whose image is read here. In the work directory: both staged for this
-// compile. Either way a tool then runs from a descriptor of this compile.
+// a placed code never does, nor an engine's code whose image is read here. In
+// the work directory: both staged for this compile. Either way a tool then
+// runs from a descriptor of this compile.
 void TCompilePipeline::PrepareTools()
 {
     m_assemblerFd.Reset();

@@ -9,10 +9,10 @@
 //                           in Errors) read the image from s.o where it is
 //                           plainly one section's bytes, or else run objcopy
 //                           with its messages joining Errors; run the code
-//                           checks on s.o, remove the
-//                           work files, list the image with the checks'
-//                           findings after the assembler's lines, or empty
-//                           Output; enable Compile.
+//                           checks on s.o, remove the work files, list the
+//                           image with the checks' findings after the
+//                           assembler's lines, or empty Output; enable
+//                           Compile.
 // Both run on the UI thread against a TWindowState. StopCompile (Esc) ends a
 // running compile early at any stage. Every ending that makes no listing
 // leaves Output empty; the image of the last listing is kept, so that another
@@ -22,12 +22,11 @@
 // a compile first needs it (objcopy for an object whose image only it can
 // make, the linker for a placed code only), or, where the system has none,
 // from files staged in the work directory, always under resource limits
-// (TToolLimits). The work files
-// live in a private directory of this object's own (TWorkDirectory), made at
-// the first compile, made anew when it is no longer the same private
-// directory, and removed with the object; every work file is reached through
-// the directory's descriptor, a compile never touches the current directory,
-// and two running programs never meet.
+// (TToolLimits). The work files live in a private directory of this object's
+// own (TWorkDirectory), made at the first compile, made anew when it is no
+// longer the same private directory, and removed with the object; every work
+// file is reached through the directory's descriptor, a compile never touches
+// the current directory, and two running programs never meet.
 
 #include "listing/CodeListing.h"
 #include "pipeline/CodeCheckRun.h"

@@ -27,7 +27,8 @@ std::optional<QByteArray> ResourceBytes(const QString& path)
         return std::nullopt;
     if (resource.compressionAlgorithm() != QResource::NoCompression)
         return resource.uncompressedData();
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size()));
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                   static_cast<qsizetype>(resource.size()));
 }
 
 }  // namespace

@@ -206,12 +206,12 @@ void TestObjectImageSize::imageReadHereIsTheImageObjcopyMakes()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(kSourceHead) + source + kSourceTail);
     file.close();
-    QCOMPARE(RunTool(m_embeddedAs, options + QStringList{QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")},
-                     dir.path()),
-             0);
+    const QStringList output{QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")};
+    QCOMPARE(RunTool(m_embeddedAs, options + output, dir.path()), 0);
     QProcess objcopy;
     objcopy.setWorkingDirectory(dir.path());
-    objcopy.start(m_embeddedObjcopy, {QStringLiteral("-O"), QStringLiteral("binary"), QStringLiteral("s.o"), QStringLiteral("s.bin")});
+    objcopy.start(m_embeddedObjcopy,
+                  {QStringLiteral("-O"), QStringLiteral("binary"), QStringLiteral("s.o"), QStringLiteral("s.bin")});
     QVERIFY(objcopy.waitForFinished(60000));
     QCOMPARE(objcopy.exitStatus(), QProcess::NormalExit);
     QCOMPARE(objcopy.exitCode(), 0);
