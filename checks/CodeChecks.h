@@ -99,6 +99,7 @@ TCodeCheckReport CheckCode(const TWorkFileOpener& open, const std::string& objec
                            std::uint64_t maxCodeSize, const TCodeTarget& target = TCodeTarget());
 
 // Opens what every check needs (the decoder library) ahead of the first check,
-// for a caller that has time to spare now (while the assembler runs); a check
+// for a caller that has time to spare now (while the assembler runs), on any
+// thread: a check made meanwhile waits for the opening under way. A check
 // opens it itself otherwise.
 void PrepareCodeChecks();

@@ -25,6 +25,7 @@
 #include <future>
 #include <span>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -115,6 +116,19 @@ std::optional<std::uint64_t> ImageOverTheLimit(const TWorkDirectory& work, qint6
     if (!size || limit < 0 || *size <= static_cast<std::uint64_t>(limit))
         return std::nullopt;
     return size;
+}
+
+// The image objcopy -O binary would make of s.o, when it can be read here
+// byte for byte (ReadBinaryImage); nothing when objcopy must make it. An image
+// over a negative limit is left to objcopy, as every image was.
+std::optional<QByteArray> ImageReadWithoutObjcopy(const TWorkDirectory& work, qint64 limit)
+{
+    const TFileDescriptor object(work.Open(kObjectFile, O_RDONLY));
+    const std::optional<std::vector<std::uint8_t>> image =
+        ReadBinaryImage(object.Get(), static_cast<std::uint64_t>(std::max<qint64>(limit, 0)));
+    if (!image)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(image->data()), static_cast<qsizetype>(image->size()));
 }
 
 // The signal that ended a tool, if one did.
@@ -310,8 +324,9 @@ bool TCompilePipeline::PrepareWorkDirectory()
 // In memory: the assembler's image is made at the first compile and kept.
 // objcopy's is looked up here, so that a missing one ends the compile before
 // it starts, but made only when a compile is about to run it (PrepareObjcopy):
-// a placed code never does. In the work directory: both staged for this
-// compile. Either way a tool then runs from a descriptor of this compile.
+// a placed code never does, nor an engine's code whose image is read here. In
+// the work directory: both staged for this compile. Either way a tool then
+// runs from a descriptor of this compile.
 void TCompilePipeline::PrepareTools()
 {
     m_assemblerFd.Reset();
@@ -393,6 +408,35 @@ QStringList TCompilePipeline::AssemblerArguments() const
         arguments << QStringLiteral("-I") << QDir(directory).absolutePath();
     arguments << QStringLiteral("-o") << QString::fromLatin1(kObjectFile) << QString::fromLatin1(kSourceFile);
     return arguments;
+}
+
+void TCompilePipeline::StartWorkBeside()
+{
+    // Once for the pipeline's first compile; later ones find the library open.
+    if (m_workBeside.joinable())
+        return;
+    // What instances killed earlier left behind goes with the program's first
+    // compile, not at its start.
+    const bool sweep = !g_abandonedDirectoriesRemoved;
+    g_abandonedDirectoriesRemoved = true;
+    const bool openChecks = m_codeChecksEnabled;
+    if (!sweep && !openChecks)
+        return;
+    const QString parent = QFileInfo(m_workDir->Path()).path();
+    // One thread for both while the assembler runs: the completion step finds
+    // the library open, and the main thread is free for the assembler's lines.
+    const auto work = [sweep, openChecks, parent] {
+        if (openChecks)
+            PrepareCodeChecks();
+        if (sweep)
+            RemoveAbandonedWorkDirectories(parent);
+    };
+    try {
+        m_workBeside = std::jthread(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: done here while the assembler runs.
+        work();
+    }
 }
 
 void TCompilePipeline::RemoveCompileFiles()
@@ -523,23 +567,7 @@ void TCompilePipeline::ConvertClick()
         // noexec) throws here and ends the compile through the handler below,
         // never leaving Compile disabled.
         capture.Execute();
-        // objcopy and the checks' library are made ready while the assembler
-        // runs; a failure to make objcopy is told when objcopy is due.
-        if (!m_codePlacement.Placed) {
-            try {
-                PrepareObjcopy();
-            } catch (const TStagingError&) {
-                // Tried again, and told, when objcopy is due.
-            }
-        }
-        if (m_codeChecksEnabled)
-            PrepareCodeChecks();
-        // What instances killed earlier left behind goes while the program's
-        // first assembler runs, not at its start.
-        if (!g_abandonedDirectoriesRemoved) {
-            g_abandonedDirectoriesRemoved = true;
-            RemoveAbandonedWorkDirectories(QFileInfo(work.Path()).path());
-        }
+        StartWorkBeside();
     } catch (const TCreateProcessError&) {
         // A system that makes in-memory files but will not run them: the
         // tools are staged as files from now on, and this compile tries again.
@@ -624,8 +652,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
         }
 
         // A placed code's image is read from the linked file here, as objcopy
-        // would write it; an engine's code is the assembler's object, through objcopy.
+        // would write it; an engine's code is the assembler's object, read here
+        // when it is plainly one section's bytes, through objcopy otherwise.
         TToolEnd objcopyEnd{TToolEndKind::Exited, 0};
+        std::optional<QByteArray> imageReadHere;
         if (m_codePlacement.Placed) {
             if (!LinkPlacedCode())
                 return;
@@ -638,6 +668,9 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             }
             WriteWorkFile(work, kImageFile, *linked);
         } else {
+            imageReadHere = ImageReadWithoutObjcopy(work, m_imageSizeLimit);
+        }
+        if (!m_codePlacement.Placed && !imageReadHere) {
             PrepareObjcopy();
             if (!m_objcopyFd.IsValid())
                 throw TStepFailure("objcopy cannot be staged");
@@ -679,9 +712,10 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             throw TStepFailure("objcopy failed");
         }
 
-        const TFileDescriptor imageFd(work.Open(kImageFile, O_RDONLY));
-        const std::optional<long long> imageSize =
-            imageFd.IsValid() ? RegularFileSize(imageFd.Get()) : std::nullopt;
+        const TFileDescriptor imageFd(imageReadHere ? -1 : work.Open(kImageFile, O_RDONLY));
+        const std::optional<long long> imageSize = imageReadHere ? std::optional<long long>(imageReadHere->size())
+                                                   : imageFd.IsValid() ? RegularFileSize(imageFd.Get())
+                                                                       : std::nullopt;
         if (!imageSize)
             throw TStepFailure("s.bin cannot be opened");
 
@@ -695,13 +729,17 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             // would take the window's memory and time.
             message = OverTheLimitMessage(static_cast<std::uint64_t>(*imageSize), m_imageSizeLimit);
         } else {
-            QFile file;
-            if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-                throw TStepFailure("s.bin cannot be opened");
-            QByteArray bytes = file.read(static_cast<qint64>(*imageSize) + 1);
-            if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(*imageSize))
-                throw TStepFailure("s.bin cannot be read to its end");
-            image = std::move(bytes);
+            if (imageReadHere) {
+                image = std::move(imageReadHere);
+            } else {
+                QFile file;
+                if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+                    throw TStepFailure("s.bin cannot be opened");
+                QByteArray bytes = file.read(static_cast<qint64>(*imageSize) + 1);
+                if (file.error() != QFileDevice::NoError || bytes.size() != static_cast<qsizetype>(*imageSize))
+                    throw TStepFailure("s.bin cannot be read to its end");
+                image = std::move(bytes);
+            }
             if (m_codePlacement.Placed) {
                 QString hookError;
                 m_placedListing = PlacedListing(*image, m_codePlacement, entryState, hookError);

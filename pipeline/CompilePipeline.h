@@ -6,25 +6,27 @@
 //                           capture (with line information and the list of
 //                           files it reads, for the code checks);
 //   onterminatedDosCommand  (when the assembler has ended and its last line is
-//                           in Errors) run objcopy with its messages joining
-//                           Errors, run the code checks on s.o, remove the
-//                           work files, list the image with the checks'
-//                           findings after the assembler's lines, or empty
-//                           Output; enable Compile.
+//                           in Errors) read the image from s.o where it is
+//                           plainly one section's bytes, or else run objcopy
+//                           with its messages joining Errors; run the code
+//                           checks on s.o, remove the work files, list the
+//                           image with the checks' findings after the
+//                           assembler's lines, or empty Output; enable
+//                           Compile.
 // Both run on the UI thread against a TWindowState. StopCompile (Esc) ends a
 // running compile early at any stage. Every ending that makes no listing
 // leaves Output empty; the image of the last listing is kept, so that another
 // style can list it again (ListingInStyle).
 //
 // The tools run from sealed in-memory files made once per pipeline, each when
-// a compile first needs it (objcopy while the assembler runs, the linker for a
-// placed code only), or, where the system has none, from files staged in the
-// work directory, always under resource limits (TToolLimits). The work files
-// live in a private directory of this object's own (TWorkDirectory), made at
-// the first compile, made anew when it is no longer the same private
-// directory, and removed with the object; every work file is reached through
-// the directory's descriptor, a compile never touches the current directory,
-// and two running programs never meet.
+// a compile first needs it (objcopy for an object whose image only it can
+// make, the linker for a placed code only), or, where the system has none,
+// from files staged in the work directory, always under resource limits
+// (TToolLimits). The work files live in a private directory of this object's
+// own (TWorkDirectory), made at the first compile, made anew when it is no
+// longer the same private directory, and removed with the object; every work
+// file is reached through the directory's descriptor, a compile never touches
+// the current directory, and two running programs never meet.
 
 #include "listing/CodeListing.h"
 #include "pipeline/CodeCheckRun.h"
@@ -40,6 +42,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 class TDosCommand;
 class TInMemoryTool;
@@ -164,6 +167,9 @@ private:
     // Errors; false when it failed or was stopped (the compile has ended then).
     bool LinkPlacedCode();
     QStringList AssemblerArguments() const;
+    // Opens the checks' library and sweeps what killed instances left, on a
+    // thread of its own while the first compile's assembler runs.
+    void StartWorkBeside();
     void RemoveWorkFiles(std::initializer_list<const char*> names);
     // Every file of a compile but the image.
     void RemoveCompileFiles();
@@ -208,4 +214,7 @@ private:
     bool m_findingsForEveryStyle = false;
     qsizetype m_codeCheckFindings = 0;
     TCodeEntry m_lastEntry = ceArm;  // the state m_lastImage starts in
+    // The first compile's work that none of its steps waits for
+    // (StartWorkBeside); joined when this object goes.
+    std::jthread m_workBeside;
 };

@@ -34,6 +34,9 @@ Q_DECLARE_METATYPE(TToolPlacement)
 
 namespace {
 
+// Code and data: two loaded sections, whose image only objcopy makes.
+const QString kDataAfterTheCode = QStringLiteral("\n.data\n.word 0x11223344, 5\n.text");
+
 const QString kWorkFileNames[] = {QStringLiteral("arm_as.exe"), QStringLiteral("arm_objcopy.exe"),
                                   QStringLiteral("src.s"), QStringLiteral("s.o"), QStringLiteral("s.bin")};
 
@@ -90,6 +93,8 @@ private slots:
     void toolsAreMadeOnceInMemory();
     void toolsAreMadeOnlyForTheCompilesThatRunThem_data();
     void toolsAreMadeOnlyForTheCompilesThatRunThem();
+    void objcopyRunsOnlyForTheImagesItAloneMakes_data();
+    void objcopyRunsOnlyForTheImagesItAloneMakes();
     void assemblerMadeAhead_data();
     void assemblerMadeAhead();
     void temporaryFolderMountedNoexec_data();
@@ -152,6 +157,10 @@ void TestCompilePipeline::listingMatchesToolsRunByHand_data()
         {"three words and a short one", QStringLiteral("mov r0, #1\nmov r1, #2\nadd r0, r0, r1\n.byte 0xAB")},
         {"empty input", QString()},
         {"lower-case error in a warning", QStringLiteral("nop\n.warning \"an error, in lower case\"")},
+        // Made by objcopy.
+        {"code and data", QStringLiteral("mov r0, #1\nbx lr") + kDataAfterTheCode},
+        {"data longer than the code", QStringLiteral("bx lr") + kDataAfterTheCode},
+        {"unwinding tables", QStringLiteral(".fnstart\nbx lr\n.fnend")},
     };
     const QList<QPair<const char*, TCodeStyle>> styles = {{"ARDS", csArdsStandard},
                                                           {"Animal Crossing", csAnimalCrossing},
@@ -730,14 +739,15 @@ void TestCompilePipeline::linkInPlaceOfTheWorkDirectoryIsNeverFollowed()
 void TestCompilePipeline::toolsAreMadeOnceInMemory()
 {
     THookedWindowState state;
-    state.SetSourceText(QStringLiteral("mov r0, r1"));
     TCompilePipeline pipeline(state);
     QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
     QStringList seenAtStart;
     // Errors is emptied once the tools are ready and before src.s is written.
     state.Sink.OnClear = [&] { seenAtStart = QDir(pipeline.WorkDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
 
+    // The first compile's image is read without objcopy; the later ones need it.
     for (int round = 0; round < 3; ++round) {
+        state.SetSourceText(QStringLiteral("mov r0, r1") + (round == 0 ? QString() : kDataAfterTheCode));
         seenAtStart = QStringList{QStringLiteral("(not looked at)")};
         const TCompileRun run = RunCompile(pipeline, state);
         QVERIFY(run.ended);
@@ -745,9 +755,10 @@ void TestCompilePipeline::toolsAreMadeOnceInMemory()
         QVERIFY(state.OutputText().startsWith(QStringLiteral("023FE074 012FFF11\r\n")));
         QCOMPARE(seenAtStart, QStringList());
         QCOMPARE(WorkFilesLeft(pipeline), QStringList());
+        QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_objcopy.exe")), round == 0 ? 0 : 1);
     }
     QCOMPARE(pipeline.ToolPlacement(), TToolPlacement::InMemory);
-    // One sealed image of each tool, made by the first compile and reused.
+    // One sealed image of each tool, made by the first compile that runs it and reused.
     QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_as.exe")), 1);
     QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_objcopy.exe")), 1);
 }
@@ -758,8 +769,12 @@ void TestCompilePipeline::toolsAreMadeOnlyForTheCompilesThatRunThem_data()
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QStringList>("made");  // the tools in memory once the compile has ended
 
-    QTest::newRow("an engine's code: the assembler and objcopy")
-        << "mov r0, r1\nbx lr" << true << QStringList{"arm_as.exe", "arm_objcopy.exe"};
+    QTest::newRow("an engine's code in one section: the assembler alone")
+        << "mov r0, r1\nbx lr" << true << QStringList{"arm_as.exe"};
+    QTest::newRow("an engine's code with data: the assembler and objcopy")
+        << "mov r0, r1\nbx lr" + kDataAfterTheCode << true << QStringList{"arm_as.exe", "arm_objcopy.exe"};
+    QTest::newRow("an engine's code that does not assemble: the assembler alone")
+        << "mov r0, r99" + kDataAfterTheCode << false << QStringList{"arm_as.exe"};
     QTest::newRow("a placed code: the linker, no objcopy")
         << "@ vendrel: at 0x02300000\nmov r0, #1\nbx lr" << true << QStringList{"arm_as.exe", "arm_ld.exe"};
     QTest::newRow("a placed code that does not assemble")
@@ -799,7 +814,7 @@ void TestCompilePipeline::toolsAreMadeOnlyForTheCompilesThatRunThem()
 
         // A tool made by a later compile is made once, like the others.
         if (!made.contains(QStringLiteral("arm_objcopy.exe"))) {
-            state.SetSourceText(QStringLiteral("mov r0, r1\nbx lr"));
+            state.SetSourceText(QStringLiteral("mov r0, r1\nbx lr") + kDataAfterTheCode);
             for (int round = 0; round < 2; ++round) {
                 QVERIFY(RunCompile(pipeline, state).ended);
                 QCOMPARE(state.OutputText().isEmpty(), false);
@@ -811,6 +826,48 @@ void TestCompilePipeline::toolsAreMadeOnlyForTheCompilesThatRunThem()
     QVERIFY(!QFileInfo::exists(marker));
     for (const QString& tool : {QStringLiteral("arm_as.exe"), QStringLiteral("arm_objcopy.exe"), QStringLiteral("arm_ld.exe")})
         QCOMPARE(InMemoryFilesNamed(tool), 0);
+}
+
+void TestCompilePipeline::objcopyRunsOnlyForTheImagesItAloneMakes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("objcopyRuns");
+
+    QTest::newRow("code") << "mov r0, r1\nbx lr" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow(".space") << ".space 40" << false;
+    QTest::newRow("zeroed data beside the code") << "bx lr\n.bss\n.space 64\n.text" << false;
+    QTest::newRow("data alone") << ".data\n.word 7\n.text" << false;
+    QTest::newRow("code and data") << "mov r0, r1\nbx lr" + kDataAfterTheCode << true;
+    QTest::newRow("a section of its own beside the code") << "bx lr\n.section .tables, \"a\"\n.word 1\n.text" << true;
+    QTest::newRow("unwinding tables") << ".fnstart\nbx lr\n.fnend" << true;
+}
+
+// objcopy's place is taken by one that says so and makes an image of its
+// own: the listing tells which of the two made the image.
+void TestCompilePipeline::objcopyRunsOnlyForTheImagesItAloneMakes()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, objcopyRuns);
+
+    const THandRun byHand = RunToolsByHand(WrapSource(source));
+    QVERIFY(byHand.ok && byHand.imageMade);
+    auto resources = std::make_shared<TTestToolResources>();
+    resources->Replace(QStringLiteral("ARMobjcopy"), "#!/bin/sh\nprintf 'ABCDEFGH' > \"$4\"\necho 'objcopy ran'\n");
+
+    TPlainWindowState state;
+    state.SetSourceText(source);
+    TCompilePipeline pipeline(state);
+    pipeline.SetToolResources(resources);
+    const TCompileRun run = RunCompile(pipeline, state);
+    QVERIFY(run.ended);
+    QCOMPARE(run.endings, 1);
+    QCOMPARE(state.Messages(), QStringList());
+    QCOMPARE(state.Errors().LinesText().contains(QStringLiteral("objcopy ran")), objcopyRuns);
+    QCOMPARE(state.OutputText(), ListingOf(objcopyRuns ? QByteArray("ABCDEFGH") : byHand.image, csArdsStandard));
+    QCOMPARE(InMemoryFilesNamed(QStringLiteral("arm_objcopy.exe")), objcopyRuns ? 1 : 0);
+    QVERIFY(state.CompileEnabled());
+    QCOMPARE(WorkFilesLeft(pipeline), QStringList());
 }
 
 void TestCompilePipeline::assemblerMadeAhead_data()
@@ -941,7 +998,7 @@ void TestCompilePipeline::objcopyStatusAndMessages()
     QFETCH(QString, lastLine);
 
     TPlainWindowState state;
-    state.SetSourceText(QStringLiteral("mov r0, #1\n.warning \"careful\""));
+    state.SetSourceText(QStringLiteral("mov r0, #1\n.warning \"careful\"") + kDataAfterTheCode);
     state.SetOutputText(QStringLiteral("earlier listing"));
     TCompilePipeline pipeline(state);
     pipeline.SetCodeChecksEnabled(false);  // their lines have a suite of their own
@@ -1027,7 +1084,8 @@ void TestCompilePipeline::imageOverTheLimitIsRefusedBeforeObjcopy_data()
     QTest::newRow("over the limit, messages with the error marker") << ".space 17\n.warning \"Error\"" << false
                                                                     << QStringList();
     // Within the limit the stand-in objcopy runs and fails, as a failed objcopy does.
-    QTest::newRow("within the limit") << ".space 16" << true << QStringList{QStringLiteral("An error has occured")};
+    QTest::newRow("within the limit") << "bx lr\n.data\n.word 1, 2, 3\n.text" << true
+                                      << QStringList{QStringLiteral("An error has occured")};
 }
 
 // The image's size comes from the object; objcopy, which would write the
@@ -1083,7 +1141,7 @@ void TestCompilePipeline::stopEndsARunningCompile()
     state.SetOutputText(QStringLiteral("earlier listing"));
     TCompilePipeline pipeline(state);
     if (inObjcopy) {
-        state.SetSourceText(QStringLiteral("nop\n.warning \"on the way\""));
+        state.SetSourceText(QStringLiteral("nop\n.warning \"on the way\"") + kDataAfterTheCode);
         auto resources = std::make_shared<TTestToolResources>();
         resources->Replace(QStringLiteral("ARMobjcopy"),
                            "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 60\n");

@@ -52,6 +52,8 @@ private slots:
     void unknownNamesFindNothing();
     void stagedToolIsTheImageAndRuns_data();
     void stagedToolIsTheImageAndRuns();
+    void namesOfNoToolFindNothing_data();
+    void namesOfNoToolFindNothing();
     void failures_data();
     void failures();
     void shortWriteIsAStreamWriteError();
@@ -142,6 +144,27 @@ void TestToolStaging::stagedToolIsTheImageAndRuns()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(tool.readAllStandardOutput().startsWith("GNU "));
+}
+
+void TestToolStaging::namesOfNoToolFindNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("the folder itself") << QStringLiteral(".");
+    QTest::newRow("the folder above") << QStringLiteral("..");
+    QTest::newRow("a path through the folder above") << QStringLiteral("../tools/ARMas");
+    QTest::newRow("a path from the root") << QStringLiteral("/tools/ARMas");
+    QTest::newRow("a trailing slash") << QStringLiteral("ARMas/");
+    QTest::newRow("a longer name") << QStringLiteral("ARMas2");
+    QTest::newRow("a shorter name") << QStringLiteral("ARMa");
+}
+
+// Only the stored names, in any case, are tool images: nothing that resolves
+// to a folder or to an image through a path.
+void TestToolStaging::namesOfNoToolFindNothing()
+{
+    QFETCH(QString, name);
+    QVERIFY(!EmbeddedToolResources()->Find(name).has_value());
 }
 
 void TestToolStaging::failures_data()
