@@ -11,7 +11,12 @@
 //      close (WM_DELETE_WINDOW) the moment the server has mapped it, is
 //      unmapped again. The close request queues behind the expose event that
 //      the map sent, so the window has been painted by then; the program's
-//      exit is not counted (target: at most 1.1 times as long).
+//      exit is not counted (target: at most 1.1 times as long);
+//  (c) for reference, no target: the bare window with one caption in the
+//      main window's font (bench_bare_window --caption) against the bare
+//      window, measured the same way. What the first text of any window
+//      costs on this system (the font configuration, the first font, its
+//      glyphs), and so the least a window that shows text can come to in (b).
 // Every process is a real one (posix_spawn) on real files. The figure is the
 // median of the pairs' ratios: counter x_yardstick, with counter target; the
 // last lines print both. Wall-clock time throughout.
@@ -46,6 +51,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <utility>
 
 extern char** environ;
 
@@ -400,23 +406,11 @@ private:
     bool m_ready = false;
 };
 
-void BM_WindowColdStart(benchmark::State& state)
+// Interleaved pairs on one private X server: `bare` then `window`, each
+// until its window is painted and unmapped; reported as `text`.
+void MeasureWindowPairs(benchmark::State& state, TPrivateXServer& server, const std::vector<std::string>& window,
+                        const std::vector<std::string>& bare, const std::string& text, double target)
 {
-    TPrivateXServer server;
-    if (!server.Ready()) {
-        state.SkipWithError("no private X server (Xvfb; scripts/setup.sh installs it)");
-        return;
-    }
-    // The main window's size, for the bare window.
-    const std::vector<std::string> window{ProgramOrOverride(VENDREL_WINDOW_PATH, "BENCH_VENDREL")};
-    const std::optional<TPrivateXServer::TStart> first = server.StartAndClose(window, true);
-    if (!first || first->Width == 0) {
-        state.SkipWithError("the window did not start, show and close");
-        return;
-    }
-    const std::vector<std::string> bare{BENCH_BARE_WINDOW_PATH, std::to_string(first->Width),
-                                        std::to_string(first->Height)};
-
     std::vector<double> windowTimes;
     std::vector<double> bareTimes;
     int pair = 0;
@@ -435,24 +429,80 @@ void BM_WindowColdStart(benchmark::State& state)
             }
         } while (pair <= kWarmUpPairs);
     }
-    Report(state, "window cold start until painted / a bare Qt window of " + std::to_string(first->Width) + " x "
-                      + std::to_string(first->Height),
-           1.1, windowTimes, bareTimes);
+    Report(state, text, target, windowTimes, bareTimes);
+}
+
+// The main window's size, read from the X server: the bare window's. Nothing
+// (and the benchmark skipped) when the window does not start.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> MainWindowSize(benchmark::State& state,
+                                                                        TPrivateXServer& server)
+{
+    if (!server.Ready()) {
+        state.SkipWithError("no private X server (Xvfb; scripts/setup.sh installs it)");
+        return std::nullopt;
+    }
+    const std::optional<TPrivateXServer::TStart> first =
+        server.StartAndClose({ProgramOrOverride(VENDREL_WINDOW_PATH, "BENCH_VENDREL")}, true);
+    if (!first || first->Width == 0) {
+        state.SkipWithError("the window did not start, show and close");
+        return std::nullopt;
+    }
+    return std::make_pair(first->Width, first->Height);
+}
+
+std::string SizeText(const std::pair<std::uint16_t, std::uint16_t>& size)
+{
+    return std::to_string(size.first) + " x " + std::to_string(size.second);
+}
+
+void BM_WindowColdStart(benchmark::State& state)
+{
+    TPrivateXServer server;
+    const auto size = MainWindowSize(state, server);
+    if (!size)
+        return;
+    MeasureWindowPairs(state, server, {ProgramOrOverride(VENDREL_WINDOW_PATH, "BENCH_VENDREL")},
+                       {BENCH_BARE_WINDOW_PATH, std::to_string(size->first), std::to_string(size->second)},
+                       "window cold start until painted / a bare Qt window of " + SizeText(*size), 1.1);
+}
+
+void BM_CaptionedWindowColdStart(benchmark::State& state)
+{
+    TPrivateXServer server;
+    const auto size = MainWindowSize(state, server);
+    if (!size)
+        return;
+    const std::vector<std::string> bare{BENCH_BARE_WINDOW_PATH, std::to_string(size->first),
+                                        std::to_string(size->second)};
+    std::vector<std::string> captioned = bare;
+    captioned.emplace_back("--caption");
+    MeasureWindowPairs(state, server, captioned, bare,
+                       "reference: the bare window with one caption / the bare window of " + SizeText(*size), 0);
 }
 #else
 void BM_WindowColdStart(benchmark::State& state)
 {
     state.SkipWithError("built without libxcb (libxcb1-dev; scripts/setup.sh installs it)");
 }
+
+void BM_CaptionedWindowColdStart(benchmark::State& state)
+{
+    BM_WindowColdStart(state);
+}
 #endif
 BENCHMARK(BM_WindowColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_CaptionedWindowColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv, nullptr, [] {
-        for (const auto& [name, figure] : g_figures)
-            std::printf("%s = %.2f x (target <= %.2f)\n", name.c_str(), figure.Ratio, figure.Target);
+        for (const auto& [name, figure] : g_figures) {
+            if (figure.Target > 0)
+                std::printf("%s = %.2f x (target <= %.2f)\n", name.c_str(), figure.Ratio, figure.Target);
+            else
+                std::printf("%s = %.2f x\n", name.c_str(), figure.Ratio);
+        }
     });
 }

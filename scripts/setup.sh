@@ -9,6 +9,7 @@ set -euo pipefail
 run_packages=(
     g++ cmake make pkg-config
     qt6-base-dev                  # Qt 6 Core, Gui, Widgets, Concurrent, Test and the offscreen platform
+    libfontconfig-dev             # the font configuration, read while the window starts
     qt6-wayland                   # the window on Wayland desktops
     binutils-arm-none-eabi        # the assembler and objcopy embedded into the program
     fonts-liberation              # metric twins of Courier New and friends
