@@ -50,9 +50,10 @@ bool WriteExecutable(const QString& path, const QByteArray& text)
 
 // What building and running the window and vendrel-cli need, and what only
 // the tests and benchmarks need.
-const QStringList kRunPackages = {"qt6-base-dev",   "binutils-arm-none-eabi", "fonts-liberation", "libxcb1-dev",
-                                  "qt6-wayland",    "libcapstone-dev",        "libelf-dev",       "libdw-dev",
-                                  "pkg-config",     "g++",                    "cmake",            "make"};
+const QStringList kRunPackages = {"qt6-base-dev",    "binutils-arm-none-eabi", "fonts-liberation", "libxcb1-dev",
+                                  "qt6-wayland",     "libcapstone-dev",        "libelf-dev",       "libdw-dev",
+                                  "libfontconfig-dev", "pkg-config",           "g++",              "cmake",
+                                  "make"};
 const QStringList kTestOnlyPackages = {"libbenchmark-dev", "xxd", "binutils-mingw-w64-i686", "xvfb", "xauth",
                                        "x11-utils", "clang", "libclang-rt-14-dev"};
 
