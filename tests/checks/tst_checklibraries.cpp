@@ -4,33 +4,12 @@
 // the ones the checks always gave. A suite of its own, so that no other test
 // has loaded them first.
 
-#include "checks/CodeChecks.h"
+#include "CheckFolder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// Whether a library whose file name starts with `name` is mapped into this process.
-bool Loaded(const QByteArray& name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.contains('/' + name))
-            return true;
-    return false;
-}
-
-}  // namespace
+#include <memory>
 
 class TestCheckLibraries : public QObject {
     Q_OBJECT
@@ -42,84 +21,34 @@ private slots:
     void findingsOnTheirLinesOnceLibdwIsLoaded();
 
 private:
-    // Assembles `source` as a compile does (with line information) into s.o
-    // and checks it; the ARM7 test runs the same assembler.
-    std::vector<std::string> Check(const QByteArray& source);
-    QString Run(const QStringList& arguments) const;
+    std::vector<std::string> Check(const QByteArray& source) const { return m_folder->Check(source); }
 
     QTemporaryDir m_dir;
-    QString m_as;
+    std::unique_ptr<TCheckFolder> m_folder;
 };
 
 void TestCheckLibraries::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_as = QStandardPaths::findExecutable(QStringLiteral("arm-none-eabi-as"));
-    if (m_as.isEmpty())
+    m_folder = std::make_unique<TCheckFolder>(m_dir.path());
+    if (!m_folder->Usable())
         QSKIP("arm-none-eabi-as not found (scripts/setup.sh installs binutils-arm-none-eabi)");
-}
-
-QString TestCheckLibraries::Run(const QStringList& arguments) const
-{
-    QProcess process;
-    process.setWorkingDirectory(m_dir.path());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(m_as, arguments);
-    if (!process.waitForFinished(30000))
-        return QStringLiteral("(did not end)");
-    return QString::fromLocal8Bit(process.readAll());
-}
-
-std::vector<std::string> TestCheckLibraries::Check(const QByteArray& source)
-{
-    QFile file(m_dir.filePath(QStringLiteral("src.s")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(source) != source.size())
-        return {"(src.s not written)"};
-    file.close();
-    Run({QStringLiteral("-g"), QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")});
-
-    const QByteArray folder = QFile::encodeName(m_dir.path());
-    const TWorkFileOpener open = [folder](const std::string& name) {
-        const int directory = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(directory);
-        return fd;
-    };
-    const TArm7Assembly arm7 = [this](const std::string& arm7Source) {
-        TArm7Messages messages;
-        QFile written(m_dir.filePath(QString::fromLatin1(kArm7SourceName)));
-        if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return messages;
-        written.write(arm7Source.c_str());
-        written.close();
-        const QString said = Run({QStringLiteral("-mcpu=arm7tdmi"), QStringLiteral("-o"), QStringLiteral("arm7.o"),
-                                  QString::fromLatin1(kArm7SourceName)});
-        for (const QString& line : said.split(u'\n', Qt::SkipEmptyParts))
-            messages.Lines.push_back(line.toStdString());
-        return messages;
-    };
-    const TLineInfoAssembly lineInfo = [](bool) { return std::optional<TLineInfoFiles>(TLineInfoFiles{"s.o", ""}); };
-
-    std::vector<std::string> lines;
-    for (const TCodeFinding& finding : CheckCode(open, "s.o", csArdsStandard, "src.s", arm7, lineInfo, 1 << 20).Findings)
-        lines.push_back(FindingLine(finding));
-    return lines;
 }
 
 void TestCheckLibraries::neitherIsLoadedBeforeTheFirstCheck()
 {
     // The program's own libraries are mapped by now; these two are not.
-    QVERIFY(Loaded("libQt6Core"));
-    QVERIFY(!Loaded("libcapstone"));
-    QVERIFY(!Loaded("libdw"));
+    QVERIFY(LibraryLoaded("libQt6Core"));
+    QVERIFY(!LibraryLoaded("libcapstone"));
+    QVERIFY(!LibraryLoaded("libdw"));
 }
 
 void TestCheckLibraries::aCodeWithoutFindingsLoadsTheDecoderAlone()
 {
     QCOMPARE(Check(".arm\nmov r0, r1\nbx lr\n"), std::vector<std::string>());
-    QVERIFY(Loaded("libcapstone"));
+    QVERIFY(LibraryLoaded("libcapstone"));
     // No finding to put on a line: no line information read.
-    QVERIFY(!Loaded("libdw"));
+    QVERIFY(!LibraryLoaded("libdw"));
 }
 
 void TestCheckLibraries::findingsOnTheirLinesOnceLibdwIsLoaded()
@@ -131,7 +60,7 @@ void TestCheckLibraries::findingsOnTheirLinesOnceLibdwIsLoaded()
         "follows it; end it with bx lr, or pop {..., pc} after a push {..., lr}",
     };
     QCOMPARE(Check(".arm\nmov r0, r1\nblx r0\n"), expected);
-    QVERIFY(Loaded("libdw"));
+    QVERIFY(LibraryLoaded("libdw"));
     // Loaded once, the next check gives the same.
     QCOMPARE(Check(".arm\nmov r0, r1\nblx r0\n"), expected);
 }

@@ -48,6 +48,14 @@ std::optional<QByteArray> ImageReadFromFile(const QString& path, std::uint64_t m
     return QByteArray(reinterpret_cast<const char*>(image->data()), static_cast<qsizetype>(image->size()));
 }
 
+// src.s in `dir`: `source` between the lines a compile puts around it.
+bool WriteSource(const QString& dir, const QByteArray& source)
+{
+    QFile file(dir + QStringLiteral("/src.s"));
+    const QByteArray text = QByteArray(kSourceHead) + source + kSourceTail;
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 // The program's own tool image `name` as an executable file in `dir`.
 QString WriteEmbeddedTool(const QString& name, const QString& dir)
 {
@@ -123,10 +131,7 @@ void TestObjectImageSize::sizeOfTheImageObjcopyMakes()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("src.s")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kSourceHead) + source + kSourceTail);
-    file.close();
+    QVERIFY(WriteSource(dir.path(), source));
     QCOMPARE(RunTool(m_as, {QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")}, dir.path()), 0);
     QCOMPARE(RunTool(m_objcopy, {QStringLiteral("-O"), QStringLiteral("binary"), QStringLiteral("s.o"), QStringLiteral("s.bin")},
                      dir.path()),
@@ -202,10 +207,7 @@ void TestObjectImageSize::imageReadHereIsTheImageObjcopyMakes()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("src.s")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(kSourceHead) + source + kSourceTail);
-    file.close();
+    QVERIFY(WriteSource(dir.path(), source));
     const QStringList output{QStringLiteral("-o"), QStringLiteral("s.o"), QStringLiteral("src.s")};
     QCOMPARE(RunTool(m_embeddedAs, options + output, dir.path()), 0);
     QProcess objcopy;
