@@ -9,6 +9,7 @@
 
 #include "pipeline/SourceWrapper.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -186,6 +187,8 @@ void TestCompileChecks::swappedWorkDirectoryIsNeverEntered()
     const QString work = pipeline.WorkDirectory();
     QVERIFY(QDir().rename(work, folder.filePath(QStringLiteral("moved"))));
     QVERIFY(QFile::link(other, work));
+    // The link is the test's own: the pipeline removes only what it made.
+    const auto removeLink = qScopeGuard([&work] { QFile::remove(work); });
 
     part.Feed("mov r2, #3\n", TFifoFeeder::EveryReader);
     QTRY_VERIFY_WITH_TIMEOUT(!pipeline.IsCompiling(), 60000);
@@ -194,7 +197,7 @@ void TestCompileChecks::swappedWorkDirectoryIsNeverEntered()
              names.size());
     for (const QString& name : names)
         QCOMPARE(ReadAll(other + u'/' + name), "the other folder's " + name.toLatin1());
-    // The checks ran all the same,, in the directory the compile made.
+    // The checks ran all the same, in the directory the compile made.
     QVERIFY2(state.Errors().LinesText().contains(QLatin1String("not an ARM7")),
              qPrintable(state.Errors().LinesText() + state.Messages().join(u'\n')));
     QVERIFY(!state.OutputText().isEmpty());
