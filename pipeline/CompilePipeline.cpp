@@ -653,24 +653,25 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
 
         // A placed code's image is read from the linked file here, as objcopy
         // would write it; an engine's code is the assembler's object, read here
-        // when it is plainly one section's bytes, through objcopy otherwise.
+        // when it is plainly one section's bytes, through objcopy (into s.bin)
+        // otherwise.
         TToolEnd objcopyEnd{TToolEndKind::Exited, 0};
-        std::optional<QByteArray> imageReadHere;
+        std::optional<QByteArray> imageInMemory;
         if (m_codePlacement.Placed) {
             if (!LinkPlacedCode())
                 return;
             const TFileDescriptor linkedFd(work.Open(kLinkedFile, O_RDONLY));
-            const std::optional<QByteArray> linked = LinkedImage(linkedFd.Get(), m_imageSizeLimit);
+            std::optional<QByteArray> linked = LinkedImage(linkedFd.Get(), m_imageSizeLimit);
             if (!linked) {
                 message = QStringLiteral("The linked code cannot be read, or it is more than the limit of %1 bytes")
                               .arg(m_imageSizeLimit);
                 throw TStepFailure("no linked image");
             }
-            WriteWorkFile(work, kImageFile, *linked);
+            imageInMemory = std::move(linked);
         } else {
-            imageReadHere = ImageReadWithoutObjcopy(work, m_imageSizeLimit);
+            imageInMemory = ImageReadWithoutObjcopy(work, m_imageSizeLimit);
         }
-        if (!m_codePlacement.Placed && !imageReadHere) {
+        if (!imageInMemory) {
             PrepareObjcopy();
             if (!m_objcopyFd.IsValid())
                 throw TStepFailure("objcopy cannot be staged");
@@ -712,8 +713,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             throw TStepFailure("objcopy failed");
         }
 
-        const TFileDescriptor imageFd(imageReadHere ? -1 : work.Open(kImageFile, O_RDONLY));
-        const std::optional<long long> imageSize = imageReadHere ? std::optional<long long>(imageReadHere->size())
+        const TFileDescriptor imageFd(imageInMemory ? -1 : work.Open(kImageFile, O_RDONLY));
+        const std::optional<long long> imageSize = imageInMemory ? std::optional<long long>(imageInMemory->size())
                                                    : imageFd.IsValid() ? RegularFileSize(imageFd.Get())
                                                                        : std::nullopt;
         if (!imageSize)
@@ -729,8 +730,8 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             // would take the window's memory and time.
             message = OverTheLimitMessage(static_cast<std::uint64_t>(*imageSize), m_imageSizeLimit);
         } else {
-            if (imageReadHere) {
-                image = std::move(imageReadHere);
+            if (imageInMemory) {
+                image = std::move(imageInMemory);
             } else {
                 QFile file;
                 if (!file.open(imageFd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

@@ -6,7 +6,7 @@
 // heads Errors, and the listing with the hook's call.
 //
 //   src.s ─ as -mcpu=... -g --defsym ... ─▶ s.o ─ ld -T link.ld ─▶ s.elf
-//         ─ LinkedImage ─▶ s.bin ─ BuildPlacedListing ─▶ Output
+//         ─ LinkedImage ─▶ image ─ BuildPlacedListing ─▶ Output
 // The image is read from the linked file here rather than by objcopy: the
 // same bytes, one process fewer, and the linker already costs one more.
 
