@@ -6,6 +6,7 @@
 #include "pipeline/CodeEntry.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
+#include "pipeline/LimitMessages.h"
 #include "pipeline/PlacedLink.h"
 #include "pipeline/PlainWindowState.h"
 #include "pipeline/RunAndWait.h"
@@ -25,6 +26,7 @@
 #include <future>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -47,6 +49,23 @@ const QString kErrorMarker = QStringLiteral("Error");
 // The tools start in the root folder and enter the work directory by its
 // descriptor (TChildSetup): no path to it is followed at the start.
 const QString kToolStartDirectory = QStringLiteral("/");
+
+// The work directory's path as text (the system's bytes, decoded).
+QString PathOf(const TWorkDirectory& work)
+{
+    return QFile::decodeName(QByteArray::fromStdString(work.Path()));
+}
+
+// The path the child of a tool run from `toolFd` is given as its program.
+QString ProgramPath(const TWorkDirectory& work, int toolFd, const char* name)
+{
+    return QFile::decodeName(QByteArray::fromStdString(ToolProgramPath(work.Path(), toolFd, name)));
+}
+
+std::unique_ptr<TInMemoryTool> MakeInMemoryTool(const char* name, const QByteArray& image)
+{
+    return TInMemoryTool::Make(name, std::string_view(image.constData(), static_cast<std::size_t>(image.size())));
+}
 
 // A failed step whose cause the user is not told; only kFailureMessage shows.
 class TStepFailure : public std::runtime_error {
@@ -96,9 +115,9 @@ TChildSetup ToolSetup(const TWorkDirectory& work, int toolFd, const char* name, 
     setup.Limits = limits;
     setup.WorkingDirectoryFd = work.Fd();
     setup.ExecutableFd = toolFd;
-    setup.Argv.append(name);
+    setup.Argv.emplace_back(name);
     for (const QString& argument : arguments)
-        setup.Argv.append(QFile::encodeName(argument));
+        setup.Argv.push_back(QFile::encodeName(argument).toStdString());
     return setup;
 }
 
@@ -168,8 +187,7 @@ TAssemblerImageAhead::TAssemblerImageAhead()
     if (ahead.valid())
         return;
     ahead = std::async(std::launch::async, [] {
-        return TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
-                                   FindToolImage(*EmbeddedToolResources(), QStringLiteral("ARMas")));
+        return MakeInMemoryTool(kAssemblerFile, FindToolImage(*EmbeddedToolResources(), QStringLiteral("ARMas")));
     });
 }
 
@@ -228,7 +246,8 @@ TToolLimits TCompilePipeline::ToolLimits() const
 {
     TToolLimits limits = m_toolLimits;
     // Room for the image and the object around it.
-    const quint64 imageNeeds = 2 * static_cast<quint64>(std::max<qint64>(m_imageSizeLimit, 0)) + 1024 * 1024;
+    const std::uint64_t imageNeeds =
+        2 * static_cast<std::uint64_t>(std::max<qint64>(m_imageSizeLimit, 0)) + 1024 * 1024;
     if (limits.FileSizeBytes != 0)
         limits.FileSizeBytes = std::max(limits.FileSizeBytes, imageNeeds);
     return limits;
@@ -236,7 +255,7 @@ TToolLimits TCompilePipeline::ToolLimits() const
 
 QString TCompilePipeline::WorkDirectory() const
 {
-    return m_workDir ? m_workDir->Path() : QString();
+    return m_workDir ? PathOf(*m_workDir) : QString();
 }
 
 std::optional<QString> TCompilePipeline::ListingInStyle(TCodeStyle style) const
@@ -283,7 +302,7 @@ TCodeCheckResult TCompilePipeline::CheckObject(TCodeStyle style)
         if (m_stopRequested)
             return RunAndWaitNotStarted;
         const TToolEnd end =
-            RunToolAndWait({ToolProgramPath(work.Path(), m_assemblerFd.Get(), kAssemblerFile), arguments},
+            RunToolAndWait({ProgramPath(work, m_assemblerFd.Get(), kAssemblerFile), arguments},
                            kToolStartDirectory, options);
         return end.Kind == TToolEndKind::Exited ? static_cast<quint32>(end.Code) : RunAndWaitNotStarted;
     };
@@ -311,11 +330,11 @@ bool TCompilePipeline::PrepareWorkDirectory()
                               .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR"))));
         return false;
     }
-    QString reason;
-    m_workDir = TWorkDirectory::Create(tempRoot, reason);
+    std::string reason;
+    m_workDir = TWorkDirectory::Create(QFile::encodeName(tempRoot).toStdString(), reason);
     if (!m_workDir) {
         EndWithoutListing(QStringLiteral("Cannot create a work directory in \"%1\". %2")
-                              .arg(QDir::toNativeSeparators(tempRoot), reason));
+                              .arg(QDir::toNativeSeparators(tempRoot), QString::fromLocal8Bit(reason)));
         return false;
     }
     return true;
@@ -338,8 +357,8 @@ void TCompilePipeline::PrepareTools()
             if (ahead.valid() && m_resources == EmbeddedToolResources())
                 m_assemblerImage = ahead.get();
             else
-                m_assemblerImage = TInMemoryTool::Make(QString::fromLatin1(kAssemblerFile),
-                                                       FindToolImage(*m_resources, QStringLiteral("ARMas")));
+                m_assemblerImage =
+                    MakeInMemoryTool(kAssemblerFile, FindToolImage(*m_resources, QStringLiteral("ARMas")));
             if (!m_assemblerImage)
                 m_placement = TToolPlacement::WorkDirectory;
         }
@@ -353,8 +372,8 @@ void TCompilePipeline::PrepareTools()
         m_objcopyImage.reset();
     }
     const TWorkDirectory& work = *m_workDir;
-    StageTool(*m_resources, QStringLiteral("ARMas"), work.Fd(), work.Path(), kAssemblerFile);
-    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+    StageTool(*m_resources, QStringLiteral("ARMas"), work.Fd(), PathOf(work), kAssemblerFile);
+    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), PathOf(work), kObjcopyFile);
 }
 
 void TCompilePipeline::PrepareObjcopy()
@@ -362,8 +381,7 @@ void TCompilePipeline::PrepareObjcopy()
     if (m_objcopyFd.IsValid())
         return;
     if (!m_objcopyImage)
-        m_objcopyImage = TInMemoryTool::Make(QString::fromLatin1(kObjcopyFile),
-                                             FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
+        m_objcopyImage = MakeInMemoryTool(kObjcopyFile, FindToolImage(*m_resources, QStringLiteral("ARMobjcopy")));
     if (m_objcopyImage) {
         m_objcopyFd.Reset(DuplicateDescriptor(m_objcopyImage->Fd()));
         return;
@@ -371,7 +389,7 @@ void TCompilePipeline::PrepareObjcopy()
     // The system ran the assembler from memory but made no in-memory file of
     // objcopy: staged for this compile.
     const TWorkDirectory& work = *m_workDir;
-    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), work.Path(), kObjcopyFile);
+    StageTool(*m_resources, QStringLiteral("ARMobjcopy"), work.Fd(), PathOf(work), kObjcopyFile);
     if (work.IsRegularFile(kObjcopyFile))
         m_objcopyFd.Reset(work.Open(kObjcopyFile, O_RDONLY));
 }
@@ -382,14 +400,13 @@ bool TCompilePipeline::PrepareLinker()
     const TWorkDirectory& work = *m_workDir;
     if (m_placement == TToolPlacement::InMemory) {
         if (!m_linkerImage)
-            m_linkerImage = TInMemoryTool::Make(QString::fromLatin1(kLinkerFile),
-                                                FindToolImage(*m_resources, QStringLiteral("ARMld")));
+            m_linkerImage = MakeInMemoryTool(kLinkerFile, FindToolImage(*m_resources, QStringLiteral("ARMld")));
         if (m_linkerImage) {
             m_linkerFd.Reset(DuplicateDescriptor(m_linkerImage->Fd()));
             return m_linkerFd.IsValid();
         }
     }
-    StageTool(*m_resources, QStringLiteral("ARMld"), work.Fd(), work.Path(), kLinkerFile);
+    StageTool(*m_resources, QStringLiteral("ARMld"), work.Fd(), PathOf(work), kLinkerFile);
     if (work.IsRegularFile(kLinkerFile))
         m_linkerFd.Reset(work.Open(kLinkerFile, O_RDONLY));
     return m_linkerFd.IsValid();
@@ -422,7 +439,7 @@ void TCompilePipeline::StartWorkBeside()
     const bool openChecks = m_codeChecksEnabled;
     if (!sweep && !openChecks)
         return;
-    const QString parent = QFileInfo(m_workDir->Path()).path();
+    const std::string parent = QFile::encodeName(QFileInfo(PathOf(*m_workDir)).path()).toStdString();
     // One thread for both while the assembler runs: the completion step finds
     // the library open, and the main thread is free for the assembler's lines.
     const auto work = [sweep, openChecks, parent] {
@@ -559,7 +576,7 @@ void TCompilePipeline::ConvertClick()
         TDosCommand& capture = *m_dosCommand;
         capture.OnTerminated = [this](QObject* sender) { onterminatedDosCommand(sender); };
         capture.OutputLines = &m_window.ErrorLines();
-        capture.Program = ToolProgramPath(work.Path(), m_assemblerFd.Get(), kAssemblerFile);
+        capture.Program = ProgramPath(work, m_assemblerFd.Get(), kAssemblerFile);
         capture.Arguments = arguments;
         capture.Child = ToolSetup(work, m_assemblerFd.Get(), kAssemblerFile, arguments, ToolLimits());
         capture.WorkingDirectory = kToolStartDirectory;
@@ -682,7 +699,7 @@ void TCompilePipeline::onterminatedDosCommand(QObject* /*sender*/)
             options.OutputLines = &m_window.ErrorLines();
             options.StopRequested = &m_stopRequested;
             m_objcopyRunning = true;
-            objcopyEnd = RunToolAndWait({ToolProgramPath(work.Path(), m_objcopyFd.Get(), kObjcopyFile), arguments},
+            objcopyEnd = RunToolAndWait({ProgramPath(work, m_objcopyFd.Get(), kObjcopyFile), arguments},
                                         kToolStartDirectory, options);
             m_objcopyRunning = false;
         }
@@ -786,7 +803,7 @@ bool TCompilePipeline::LinkPlacedCode()
     options.StopRequested = &m_stopRequested;
     m_objcopyRunning = true;
     const TToolEnd linkerEnd =
-        RunToolAndWait({ToolProgramPath(work.Path(), m_linkerFd.Get(), kLinkerFile), arguments}, kToolStartDirectory,
+        RunToolAndWait({ProgramPath(work, m_linkerFd.Get(), kLinkerFile), arguments}, kToolStartDirectory,
                        options);
     const bool linked = linkerEnd == TToolEnd{TToolEndKind::Exited, 0};
     m_objcopyRunning = false;
@@ -801,7 +818,7 @@ bool TCompilePipeline::LinkPlacedCode()
         m_window.ErrorLines().ApplyLines({kStoppedLine}, false);
         return endWithoutListing();
     }
-    QStringList lines = LinkerLinesInAssemblerForm(printed.Lines(), work.Path());
+    QStringList lines = LinkerLinesInAssemblerForm(printed.Lines(), PathOf(work));
     // A failed link always closes the error gate, whatever the linker said.
     if (!linked && !lines.join(QLatin1Char('\n')).contains(kErrorMarker, Qt::CaseSensitive))
         lines.append(SettingErrorLine(0, "the code could not be linked at " + HexAddress(m_codePlacement.Address)));

@@ -2,6 +2,21 @@
 
 #include "pipeline/ToolResources.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <string_view>
+
+namespace {
+
+std::string_view Bytes(const QByteArray& image)
+{
+    return {image.constData(), static_cast<std::size_t>(image.size())};
+}
+
+}  // namespace
+
 QByteArray FindToolImage(const TToolResources& resources, const QString& resourceName)
 {
     std::optional<QByteArray> image = resources.Find(resourceName);
@@ -12,11 +27,14 @@ QByteArray FindToolImage(const TToolResources& resources, const QString& resourc
 
 void StageTool(const TToolResources& resources, const QString& resourceName, const QString& path)
 {
-    WriteToolFile(FindToolImage(resources, resourceName), path);
+    // The messages name the file by its full path.
+    WriteToolFile(Bytes(FindToolImage(resources, resourceName)),
+                  QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());
 }
 
 void StageTool(const TToolResources& resources, const QString& resourceName, int directoryFd,
                const QString& directoryPath, const char* fileName)
 {
-    WriteToolFile(FindToolImage(resources, resourceName), directoryFd, directoryPath, fileName);
+    WriteToolFile(Bytes(FindToolImage(resources, resourceName)), directoryFd,
+                  QFile::encodeName(QDir(directoryPath).absolutePath()).toStdString(), fileName);
 }

@@ -1,5 +1,17 @@
 #include "pipeline/ToolStart.h"
 
+namespace {
+
+// The child set-up, prepared here and entered in the child. When it returns,
+// QProcess executes the program's path itself.
+void InstallChildSetup(QProcess& process, const TChildSetup& setup)
+{
+    const auto prepared = std::make_shared<const TPreparedChild>(setup);
+    process.setChildProcessModifier([prepared] { prepared->Enter(); });
+}
+
+}  // namespace
+
 std::unique_ptr<TExitChildRegistration> StartTool(QProcess& process, const TProgramCall& call,
                                                   const QString& workingDirectory, const TChildSetup& child,
                                                   bool keepOutput)

@@ -5,11 +5,10 @@
 // directory. Where the system has no in-memory files, TInMemoryTool::Make
 // gives nothing and the caller writes the file instead.
 
-#include <QByteArray>
-#include <QString>
-
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 // Why a tool could not be staged. The message is what the user is shown:
 //   "Resource <name> not found"
@@ -20,20 +19,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Paths are the system's bytes, and messages name them as given: a caller
+// that shows a full path passes an absolute one.
+
 // Replaces `path` by a new file holding `image` unchanged, readable, writable
 // and executable by its owner only. TStagingError when it cannot be made or
 // written in whole; a file cut short stays behind.
-void WriteToolFile(const QByteArray& image, const QString& path);
+void WriteToolFile(std::string_view image, const std::string& path);
 
 // The same inside the directory open as `directoryFd` (whose path, for
 // messages, is `directoryPath`), never following a link at `fileName`.
-void WriteToolFile(const QByteArray& image, int directoryFd, const QString& directoryPath, const char* fileName);
+void WriteToolFile(std::string_view image, int directoryFd, const std::string& directoryPath, const char* fileName);
 
 // The path a child is given for the tool held open as `toolFd`, for when it
 // cannot run the descriptor itself: the descriptor's own name where the
 // system has one for every descriptor, else the file `name` staged in the
 // work directory at `workPath`.
-QString ToolProgramPath(const QString& workPath, int toolFd, const char* name);
+std::string ToolProgramPath(const std::string& workPath, int toolFd, const char* name);
 
 // A tool image in a sealed in-memory file: it can be neither changed nor
 // grown, and it lives as long as this object.
@@ -41,7 +43,7 @@ class TInMemoryTool {
 public:
     // Nothing where the system has no in-memory files. TStagingError
     // ("Stream write error") when the image cannot be written in whole.
-    static std::unique_ptr<TInMemoryTool> Make(const QString& name, const QByteArray& image);
+    static std::unique_ptr<TInMemoryTool> Make(const char* name, std::string_view image);
     ~TInMemoryTool();
 
     TInMemoryTool(const TInMemoryTool&) = delete;

@@ -16,9 +16,8 @@
 // one without the mark is either still being made or not ours, and is left
 // alone. Making and locking are one step for every other instance.
 
-#include <QString>
-
 #include <memory>
+#include <string>
 
 // The file that marks a directory as made, and locked, by this program.
 inline constexpr const char kOwnerMarkName[] = ".vendrel-owner";
@@ -35,14 +34,15 @@ inline constexpr const char* kWorkFileNames[] = {"src.s",   "s.o",     "s.d",   
 class TWorkDirectory {
 public:
     // A new directory "vendrel-XXXXXX" under `parent`; nothing, with the
-    // system's reason in `error`, when it cannot be made.
-    static std::unique_ptr<TWorkDirectory> Create(const QString& parent, QString& error);
+    // system's reason in `error`, when it cannot be made. Paths are the
+    // system's bytes; the reason is the system's text, in its local encoding.
+    static std::unique_ptr<TWorkDirectory> Create(const std::string& parent, std::string& error);
     ~TWorkDirectory();
 
     TWorkDirectory(const TWorkDirectory&) = delete;
     TWorkDirectory& operator=(const TWorkDirectory&) = delete;
 
-    QString Path() const { return m_path; }
+    const std::string& Path() const { return m_path; }
     int Fd() const { return m_fd; }
 
     // The path still leads to this very directory, without passing a link,
@@ -56,9 +56,9 @@ public:
     void Remove(const char* name) const;
 
 private:
-    TWorkDirectory(QString path, int fd);
+    TWorkDirectory(std::string path, int fd);
 
-    QString m_path;
+    std::string m_path;
     int m_fd = -1;
     unsigned long long m_device = 0;
     unsigned long long m_inode = 0;
@@ -69,4 +69,4 @@ private:
 // instances left: named like ours, owned by this user, mode 0700, holding the
 // owner mark, and not locked. Only the work files go, by their names, then the
 // directory if nothing else is in it.
-void RemoveAbandonedWorkDirectories(const QString& parent);
+void RemoveAbandonedWorkDirectories(const std::string& parent);

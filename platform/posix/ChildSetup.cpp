@@ -1,63 +1,50 @@
 #include "platform/ChildSetup.h"
 
-#include <QProcess>
-
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
-#include <vector>
 
-#ifdef Q_OS_LINUX
+#ifdef __linux__
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #endif
 
 extern char** environ;
 
-namespace {
-
-// Built in the parent: the child must not allocate.
-struct TPreparedExec {
-    QByteArrayList Strings;
-    std::vector<char*> Pointers;
-};
-
-}  // namespace
-
-void InstallChildSetup(QProcess& process, const TChildSetup& setup)
+TPreparedChild::TPreparedChild(const TChildSetup& setup)
+    : m_parent(static_cast<long long>(::getpid()))
+    , m_directoryFd(setup.WorkingDirectoryFd)
+    , m_executableFd(setup.ExecutableFd)
+    , m_limits(setup.Limits)
+    , m_strings(setup.Argv)
 {
-    auto prepared = std::make_shared<TPreparedExec>();
-    prepared->Strings = setup.Argv;
-    for (QByteArray& text : prepared->Strings)
-        prepared->Pointers.push_back(text.data());
-    prepared->Pointers.push_back(nullptr);
+    m_pointers.reserve(m_strings.size() + 1);
+    for (std::string& text : m_strings)
+        m_pointers.push_back(text.data());
+    m_pointers.push_back(nullptr);
+}
 
-    const pid_t parent = ::getpid();
-    const int directoryFd = setup.WorkingDirectoryFd;
-    const int executableFd = setup.ExecutableFd;
-    const std::optional<TToolLimits> limits = setup.Limits;
-    process.setChildProcessModifier([parent, directoryFd, executableFd, prepared, limits] {
-#ifdef Q_OS_LINUX
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The parent may have died before the request took hold.
-        if (::getppid() != parent)
-            ::_exit(127);
+void TPreparedChild::Enter() const noexcept
+{
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the request took hold.
+    if (static_cast<long long>(::getppid()) != m_parent)
+        ::_exit(127);
 #else
-        Q_UNUSED(parent);
+    static_cast<void>(m_parent);
 #endif
-        if (limits)
-            ApplyToolLimits(*limits);
-        if (directoryFd >= 0 && ::fchdir(directoryFd) != 0)
-            ::_exit(127);
-        if (executableFd >= 0) {
-            // An interpreter opens a script by its descriptor's name, after exec.
-            ::fcntl(executableFd, F_SETFD, 0);
-#if defined(Q_OS_LINUX) && defined(SYS_execveat)
-            if (prepared->Pointers.size() > 1)
-                ::syscall(SYS_execveat, executableFd, "", prepared->Pointers.data(), environ, AT_EMPTY_PATH);
+    if (m_limits)
+        ApplyToolLimits(*m_limits);
+    if (m_directoryFd >= 0 && ::fchdir(m_directoryFd) != 0)
+        ::_exit(127);
+    if (m_executableFd >= 0) {
+        // An interpreter opens a script by its descriptor's name, after exec.
+        ::fcntl(m_executableFd, F_SETFD, 0);
+#if defined(__linux__) && defined(SYS_execveat)
+        if (m_pointers.size() > 1)
+            ::syscall(SYS_execveat, m_executableFd, "", m_pointers.data(), environ, AT_EMPTY_PATH);
 #endif
-            // Still here: QProcess executes the descriptor's path itself.
-        }
-    });
+        // Still here: the caller executes the descriptor's path itself.
+    }
 }

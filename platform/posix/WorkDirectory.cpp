@@ -2,8 +2,6 @@
 
 #include "platform/ExitCleanup.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,9 +28,9 @@ bool IsWorkDirectoryName(const char* name)
     return std::strncmp(name, kNamePrefix, prefixLength) == 0 && std::strlen(name) == prefixLength + kRandomPartLength;
 }
 
-QString SystemReason(int error)
+std::string SystemReason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return std::strerror(error);
 }
 
 // The owner mark, a regular file of this user's, is in the directory.
@@ -64,23 +63,23 @@ void RemoveAbandoned(int parentFd, const char* name, int directoryFd)
 
 }  // namespace
 
-std::unique_ptr<TWorkDirectory> TWorkDirectory::Create(const QString& parent, QString& error)
+std::unique_ptr<TWorkDirectory> TWorkDirectory::Create(const std::string& parent, std::string& error)
 {
-    QByteArray pattern = QFile::encodeName(parent) + '/' + kNamePrefix + QByteArray(kRandomPartLength, 'X');
+    std::string pattern = parent + '/' + kNamePrefix + std::string(kRandomPartLength, 'X');
     // mkdtemp makes the directory with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr) {
         error = SystemReason(errno);
         return nullptr;
     }
-    const int fd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = SystemReason(errno);
-        ::rmdir(pattern.constData());
+        ::rmdir(pattern.c_str());
         return nullptr;
     }
     // Whatever the umask took away.
     ::fchmod(fd, 0700);
-    std::unique_ptr<TWorkDirectory> directory(new TWorkDirectory(QFile::decodeName(pattern), fd));
+    std::unique_ptr<TWorkDirectory> directory(new TWorkDirectory(pattern, fd));
     struct stat status {};
     errno = 0;
     if (::fstat(fd, &status) != 0 || !IsOurs(status)) {
@@ -96,11 +95,11 @@ std::unique_ptr<TWorkDirectory> TWorkDirectory::Create(const QString& parent, QS
     }
     directory->m_device = static_cast<unsigned long long>(status.st_dev);
     directory->m_inode = static_cast<unsigned long long>(status.st_ino);
-    directory->m_cleanupSlot = RegisterExitDirectory(fd, pattern.constData());
+    directory->m_cleanupSlot = RegisterExitDirectory(fd, pattern.c_str());
     return directory;
 }
 
-TWorkDirectory::TWorkDirectory(QString path, int fd)
+TWorkDirectory::TWorkDirectory(std::string path, int fd)
     : m_path(std::move(path))
     , m_fd(fd)
 {
@@ -114,14 +113,14 @@ TWorkDirectory::~TWorkDirectory()
     // The name is removed only while it still leads here; rmdir never
     // follows a link and takes only an empty directory.
     if (IsIntact())
-        ::rmdir(QFile::encodeName(m_path).constData());
+        ::rmdir(m_path.c_str());
     ::close(m_fd);
 }
 
 bool TWorkDirectory::IsIntact() const
 {
     struct stat named {};
-    if (::lstat(QFile::encodeName(m_path).constData(), &named) != 0)
+    if (::lstat(m_path.c_str(), &named) != 0)
         return false;
     return IsOurs(named) && static_cast<unsigned long long>(named.st_dev) == m_device
            && static_cast<unsigned long long>(named.st_ino) == m_inode;
@@ -143,9 +142,9 @@ void TWorkDirectory::Remove(const char* name) const
     ::unlinkat(m_fd, name, 0);
 }
 
-void RemoveAbandonedWorkDirectories(const QString& parent)
+void RemoveAbandonedWorkDirectories(const std::string& parent)
 {
-    const int parentFd = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return;
     const int listFd = ::dup(parentFd);

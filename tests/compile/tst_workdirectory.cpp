@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <string>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +17,17 @@
 #include <unistd.h>
 
 namespace {
+
+// Paths as the system's bytes, and back.
+std::string SystemPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString PathText(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -45,10 +58,10 @@ void TestWorkDirectory::madePrivateAndRemovedWithItsFiles()
 {
     QTemporaryDir parent;
     QVERIFY(parent.isValid());
-    QString error;
-    auto work = TWorkDirectory::Create(parent.path(), error);
-    QVERIFY2(work, qPrintable(error));
-    const QString path = work->Path();
+    std::string error;
+    auto work = TWorkDirectory::Create(SystemPath(parent.path()), error);
+    QVERIFY2(work, error.c_str());
+    const QString path = PathText(work->Path());
     QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("vendrel-")));
     struct stat status {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
@@ -64,8 +77,8 @@ void TestWorkDirectory::madePrivateAndRemovedWithItsFiles()
     work.reset();
     QVERIFY(!QFileInfo::exists(path));
 
-    QVERIFY(!TWorkDirectory::Create(parent.filePath(QStringLiteral("missing")), error));
-    QCOMPARE(error, QStringLiteral("No such file or directory"));
+    QVERIFY(!TWorkDirectory::Create(SystemPath(parent.filePath(QStringLiteral("missing"))), error));
+    QCOMPARE(QString::fromLocal8Bit(error), QStringLiteral("No such file or directory"));
 }
 
 void TestWorkDirectory::intactOnlyWhileTheNameLeadsHere_data()
@@ -87,10 +100,10 @@ void TestWorkDirectory::intactOnlyWhileTheNameLeadsHere()
     const QString elsewhere = parent.filePath(QStringLiteral("elsewhere"));
     QVERIFY(MakeFolder(elsewhere, 0700));
     QVERIFY(WriteFile(elsewhere + QStringLiteral("/src.s"), "not ours"));
-    QString error;
-    auto work = TWorkDirectory::Create(parent.path(), error);
+    std::string error;
+    auto work = TWorkDirectory::Create(SystemPath(parent.path()), error);
     QVERIFY(work);
-    const QString path = work->Path();
+    const QString path = PathText(work->Path());
     const QByteArray encoded = QFile::encodeName(path);
 
     if (change == QLatin1String("remove") || change == QLatin1String("link") || change == QLatin1String("replace"))
@@ -156,10 +169,10 @@ void TestWorkDirectory::abandonedDirectories()
     std::unique_ptr<TWorkDirectory> alive;
     int lockFd = -1;
     if (kind == QLatin1String("alive")) {
-        QString error;
-        alive = TWorkDirectory::Create(parent.path(), error);
+        std::string error;
+        alive = TWorkDirectory::Create(SystemPath(parent.path()), error);
         QVERIFY(alive);
-        path = alive->Path();
+        path = PathText(alive->Path());
     } else if (kind.startsWith(QLatin1String("killed"))) {
         // An instance that made its directory and a few work files, and was
         // killed: no destructor ran, and its lock went with its process.
@@ -168,11 +181,11 @@ void TestWorkDirectory::abandonedDirectories()
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            QString error;
-            auto work = TWorkDirectory::Create(parent.path(), error);
+            std::string error;
+            auto work = TWorkDirectory::Create(SystemPath(parent.path()), error);
             for (const char* name : {"src.s", "s.o"})
                 ::close(work->Open(name, O_WRONLY | O_CREAT));
-            const QByteArray name = QFile::encodeName(work->Path());
+            const QByteArray name = QByteArray::fromStdString(work->Path());
             [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], name.constData(), static_cast<std::size_t>(name.size()));
             ::_exit(0);
         }
@@ -209,7 +222,7 @@ void TestWorkDirectory::abandonedDirectories()
         QCOMPARE(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
     }
 
-    RemoveAbandonedWorkDirectories(parent.path());
+    RemoveAbandonedWorkDirectories(SystemPath(parent.path()));
 
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     if (!removed && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
