@@ -22,8 +22,6 @@ public:
 // case. The bytes are not copied: they stay where the loader mapped them.
 class TEmbeddedToolResources final : public TToolResources {
 public:
-    TEmbeddedToolResources();
-
     std::optional<QByteArray> Find(const QString& name) const override;
 };
 
