@@ -17,6 +17,8 @@ void* TSharedLibrary::Open()
         m_tried = true;
         // Local: its names never take the place of another library's.
         m_handle = ::dlopen(m_fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_handle == nullptr)
+            m_lastError = ::dlerror();
     }
     return m_handle;
 }
@@ -24,7 +26,22 @@ void* TSharedLibrary::Open()
 void* TSharedLibrary::Function(const char* name)
 {
     void* handle = Open();
-    return handle != nullptr ? ::dlsym(handle, name) : nullptr;
+    if (handle == nullptr)
+        return nullptr;
+    const std::lock_guard lock(m_mutex);
+    ::dlerror();
+    void* function = ::dlsym(handle, name);
+    if (function == nullptr) {
+        const char* reason = ::dlerror();
+        m_lastError = reason != nullptr ? reason : std::string(name) + ": no such function";
+    }
+    return function;
+}
+
+std::string TSharedLibrary::LastError() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lastError;
 }
 
 bool TSharedLibrary::IsOpen() const

@@ -23,6 +23,9 @@ public:
     // not opened).
     bool IsOpen() const;
     const std::string& FileName() const { return m_fileName; }
+    // Why the library or the last function asked for could not be had, as the
+    // system says it; empty when nothing failed.
+    std::string LastError() const;
 
 private:
     void* Open();
@@ -31,6 +34,7 @@ private:
     mutable std::mutex m_mutex;
     void* m_handle = nullptr;
     bool m_tried = false;
+    std::string m_lastError;
 };
 
 // Sets `function` to the library's function `name`: false, and null, when
