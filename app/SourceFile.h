@@ -10,7 +10,7 @@
 // all. Only regular files are read, and opening one never waits (a named pipe
 // without a writer would hold the window up).
 
-#include "pipeline/InputLimits.h"
+#include "listing/InputLimits.h"
 #include "pipeline/SourceWrapper.h"
 
 #include <QByteArray>

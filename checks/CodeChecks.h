@@ -84,6 +84,11 @@ struct TCodeTarget {
 // The name the check-only source for the ARM7TDMI has in the assembler's messages.
 inline constexpr const char kArm7SourceName[] = "arm7.s";
 
+// What the compile's assembler is given for the checks besides its own
+// arguments: line information, and the list of the files it read (s.d).
+inline constexpr const char kCheckDependencyFile[] = "s.d";
+inline constexpr const char* kCheckAssemblerOptions[] = {"-g", "--MD", kCheckDependencyFile};
+
 // Opens a file of the compile's work directory for reading, by its bare name,
 // never through a link and never by a path that another process could
 // redirect: a descriptor that the caller closes, or -1.

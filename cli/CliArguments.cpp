@@ -1,6 +1,7 @@
 #include "cli/CliArguments.h"
 
 #include "cli/CheatFileArguments.h"
+#include "listing/CodeStyleNames.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace {
-
-const std::array<std::pair<const char*, TCodeStyle>, 4> kStyleNames{{
-    {"ards", csArdsStandard},
-    {"animal-crossing", csAnimalCrossing},
-    {"trainer-toolkit", csTrainerToolkit},
-    {"nitro-hax", csNitroHax},
-}};
 
 // Which usage line shows an option.
 enum TUsageLine {
@@ -273,10 +267,12 @@ std::optional<QString> SwitchWithValue(const QStringList& arguments)
 
 std::optional<TCodeStyle> CodeStyleByName(const QString& name)
 {
-    for (const auto& [styleName, style] : kStyleNames)
-        if (name == QLatin1String(styleName))
-            return style;
-    return std::nullopt;
+    // Style names are ASCII: any other name is no style's.
+    for (const QChar c : name)
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    const QByteArray bytes = name.toLatin1();
+    return CodeStyleByName(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 TCliArguments ParseCliArguments(const QStringList& arguments)

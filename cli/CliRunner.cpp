@@ -6,7 +6,7 @@
 #include "disasm/ListingDisassembler.h"
 #include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
-#include "pipeline/InputLimits.h"
+#include "listing/InputLimits.h"
 #include "vendrel_version.h"
 
 #include <QDir>

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kSourceName = "src.s";
-constexpr const char* kDependencyFile = "s.d";
 constexpr const char* kArm7Object = "arm7.o";
 constexpr const char* kLinesObject = "lines.o";
 constexpr const char* kLinesListing = "lines.lst";
@@ -55,7 +54,7 @@ bool WriteWorkFile(const TWorkDirectory& work, const char* name, const std::stri
 // src.s") names nothing else.
 bool ReadOnlyTheSource(const TWorkDirectory& work)
 {
-    const TFileDescriptor fd(work.Open(kDependencyFile, O_RDONLY));
+    const TFileDescriptor fd(work.Open(kCheckDependencyFile, O_RDONLY));
     if (!fd.IsValid())
         return false;
     QByteArray text;
@@ -81,7 +80,10 @@ bool ReadOnlyTheSource(const TWorkDirectory& work)
 
 QStringList CodeCheckAssemblerOptions()
 {
-    return {QStringLiteral("-g"), QStringLiteral("--MD"), QString::fromLatin1(kDependencyFile)};
+    QStringList options;
+    for (const char* option : kCheckAssemblerOptions)
+        options.append(QString::fromLatin1(option));
+    return options;
 }
 
 TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAssemblerRun& assemble,
@@ -149,7 +151,7 @@ TCodeCheckResult RunCodeChecks(const QStringList& assemblerArguments, const TAss
     result.Entry = entry;
     result.Lines = lines;
 
-    for (const char* name : {kArm7SourceName, kArm7Object, kLinesObject, kLinesListing, kDependencyFile})
+    for (const char* name : {kArm7SourceName, kArm7Object, kLinesObject, kLinesListing, kCheckDependencyFile})
         work.Remove(name);
     return result;
 }

@@ -3,7 +3,7 @@
 #include "checks/CodeChecks.h"
 #include "checks/ObjectImageSize.h"
 #include "listing/CodeListing.h"
-#include "pipeline/CodeEntry.h"
+#include "checks/CodeEntry.h"
 #include "pipeline/CommandLine.h"
 #include "pipeline/DosCommand.h"
 #include "pipeline/LimitMessages.h"
@@ -36,8 +36,6 @@ constexpr const char* kAssemblerFile = "arm_as.exe";
 constexpr const char* kObjcopyFile = "arm_objcopy.exe";
 constexpr const char* kSourceFile = "src.s";
 constexpr const char* kObjectFile = "s.o";
-// The files the assembler read, for the code checks (CodeCheckAssemblerOptions).
-constexpr const char* kDependencyFile = "s.d";
 constexpr const char* kImageFile = "s.bin";
 // A placed code's link step.
 constexpr const char* kLinkerFile = "arm_ld.exe";
@@ -458,7 +456,7 @@ void TCompilePipeline::StartWorkBeside()
 
 void TCompilePipeline::RemoveCompileFiles()
 {
-    RemoveWorkFiles({kSourceFile, kObjectFile, kDependencyFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile,
+    RemoveWorkFiles({kSourceFile, kObjectFile, kCheckDependencyFile, kLinkedFile, kLinkerScriptFile, kObjcopyFile,
                      kAssemblerFile, kLinkerFile});
 }
 

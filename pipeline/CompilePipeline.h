@@ -29,6 +29,7 @@
 // the current directory, and two running programs never meet.
 
 #include "listing/CodeListing.h"
+#include "listing/InputLimits.h"
 #include "pipeline/CodeCheckRun.h"
 #include "pipeline/SourceWrapper.h"
 #include "placement/Placement.h"
@@ -74,9 +75,8 @@ class TCompilePipeline : public QObject {
     Q_OBJECT
 
 public:
-    // The largest image listed unless the limit is changed: the cheat engines
-    // hold some tens of KiB.
-    static constexpr qint64 kDefaultImageSizeLimit = 1024 * 1024;
+    // The largest image listed unless the limit is changed (InputLimits.h).
+    static constexpr qint64 kDefaultImageSizeLimit = ::kDefaultImageSizeLimit;
 
     explicit TCompilePipeline(TWindowState& window, QObject* parent = nullptr);
 

@@ -1,17 +1,15 @@
 #pragma once
 
-// The assembler source made from the text of Input: a fixed head (text section
-// from offset 0, ARM state, the label _start on the first instruction), the
-// user's lines, and a tail that places pending literal constants after the code.
+// The assembler source made from the text of Input: the user's lines inside
+// the fixed head and tail of SourceFrame.h.
+
+#include "listing/SourceFrame.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringConverter>
 
 class QIODevice;
-
-inline constexpr char kSourceHead[] = ".text\r\n.org 0\r\n.arm\r\n\r\n_start:\r\n\r\n";
-inline constexpr char kSourceTail[] = "\r\n.pool\r\n";
 
 // The 8-bit encoding of src.s. Source files opened in the window are read in
 // it too, so that their bytes reach the assembler as they are on disk.

@@ -1,13 +1,13 @@
-#include "pipeline/CodeEntry.h"
+#include "checks/CodeEntry.h"
 
 #include "checks/ArmObject.h"
 
 #include <algorithm>
 
-TCodeEntry ReadCodeEntry(int objectFd, qint64 maxCodeSize)
+TCodeEntry ReadCodeEntry(int objectFd, std::int64_t maxCodeSize)
 {
     const std::optional<TArmObject> object = ReadArmObject(objectFd,
-                                                           static_cast<std::uint64_t>(std::max<qint64>(maxCodeSize, 0)));
+                                                           static_cast<std::uint64_t>(std::max<std::int64_t>(maxCodeSize, 0)));
     if (!object)
         return ceArm;
     const auto first = std::find_if(object->Regions.begin(), object->Regions.end(),

@@ -7,9 +7,9 @@
 
 #include "listing/CodeListing.h"
 
-#include <QtGlobal>
+#include <cstdint>
 
 // ceThumb when the code at offset 0 of the object open as `objectFd` is Thumb code; ceArm for
 // anything else, an object that cannot be read, and one whose code is longer
 // than `maxCodeSize` bytes (which is not read).
-TCodeEntry ReadCodeEntry(int objectFd, qint64 maxCodeSize);
+TCodeEntry ReadCodeEntry(int objectFd, std::int64_t maxCodeSize);
