@@ -40,6 +40,7 @@ private slots:
     void initTestCase();
     void installLayout_data();
     void installLayout();
+    void installedCliRuns_data();
     void installedCliRuns();
     void scalableIconIsTheSamePicture_data();
     void scalableIconIsTheSamePicture();
@@ -71,6 +72,7 @@ void TestInstall::installLayout_data()
 
     QTest::newRow("program") << "bin/vendrel" << true;
     QTest::newRow("command-line front end beside it") << "bin/vendrel-cli" << true;
+    QTest::newRow("its library on Qt") << QStringLiteral(VENDREL_CLI_LIBRARY) << false;
     QTest::newRow("icon") << "share/icons/hicolor/32x32/apps/vendrel.png" << false;
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/vendrel.svg" << false;
     QTest::newRow("desktop file") << "share/applications/vendrel.desktop" << false;
@@ -92,14 +94,34 @@ void TestInstall::installLayout()
     }
 }
 
+void TestInstall::installedCliRuns_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    // A file alone is compiled without Qt; standard input needs the library.
+    QTest::newRow("a file") << true;
+    QTest::newRow("standard input") << false;
+}
+
 void TestInstall::installedCliRuns()
 {
+    QFETCH(bool, fromFile);
+
     // Installed on its own, it still carries its tools.
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString source = work.filePath(QStringLiteral("code.s"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("mov r0, #1\nbx lr\n");
+    file.close();
     QProcess cli;
-    cli.start(QDir(m_prefix).filePath(QStringLiteral("bin/vendrel-cli")),
-              {QStringLiteral("--style"), QStringLiteral("nitro-hax")});
+    QStringList arguments{QStringLiteral("--style"), QStringLiteral("nitro-hax")};
+    if (fromFile)
+        arguments << source;
+    cli.start(QDir(m_prefix).filePath(QStringLiteral("bin/vendrel-cli")), arguments);
     QVERIFY2(cli.waitForStarted(10000), qPrintable(cli.errorString()));
-    cli.write("mov r0, #1\nbx lr\n");
+    if (!fromFile)
+        cli.write("mov r0, #1\nbx lr\n");
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);

@@ -70,6 +70,8 @@ private slots:
     void fileNamesAsTheSystemGivesThem_data();
     void fileNamesAsTheSystemGivesThem();
     void failedCompileNamesTheFile();
+    void qtLoadedOnlyWhenNeeded_data();
+    void qtLoadedOnlyWhenNeeded();
 
 private:
     TCliResult Run(const QStringList& arguments, const QByteArray& input = {}, const TProcessSetUp& setUp = {});
@@ -576,6 +578,55 @@ void TestCli::failedCompileNamesTheFile()
     QVERIFY2(!result.err.contains("An error has occured"), result.err.constData());
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.exitCode, 1);
+}
+
+void TestCli::qtLoadedOnlyWhenNeeded_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("qtLoaded");
+
+    QTest::newRow("a plain compile") << QStringList{"good.s"} << 0 << false;
+    QTest::newRow("a plain compile, every option")
+        << QStringList{"--style", "nitro-hax", "--raw", "--strict", "--max-size", "64", "also good.s"} << 0 << false;
+    QTest::newRow("a compile with a warning") << QStringList{"warn.s"} << 0 << true;
+    QTest::newRow("a failed compile") << QStringList{"bad.s"} << 1 << true;
+    QTest::newRow("two files") << QStringList{"good.s", "also good.s"} << 0 << true;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << true;
+    QTest::newRow("a wrong option") << QStringList{"--fast"} << 2 << true;
+}
+
+// The dynamic loader's own record (glibc's LD_DEBUG) of the libraries the
+// program loaded: QtCore only for the runs the full front end makes.
+void TestCli::qtLoadedOnlyWhenNeeded()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(bool, qtLoaded);
+
+    QTemporaryDir record;
+    QVERIFY(record.isValid());
+    const TCliResult result = Run(arguments, {}, [&record](QProcess& process) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), record.filePath(QStringLiteral("loader")));
+        process.setProcessEnvironment(environment);
+    });
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(!result.out.isEmpty() || !result.err.isEmpty());
+
+    // One record per process: the program's own, and each tool's.
+    QByteArray loaded;
+    const QStringList records = QDir(record.path()).entryList(QDir::Files);
+    QVERIFY(!records.isEmpty());
+    for (const QString& name : records) {
+        QFile file(record.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        loaded += file.readAll();
+    }
+    QVERIFY(loaded.contains("libstdc++"));
+    QCOMPARE(loaded.contains("libQt6Core"), qtLoaded);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
