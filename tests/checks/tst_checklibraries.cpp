@@ -11,6 +11,17 @@
 
 #include <memory>
 
+namespace {
+
+// A sanitized build loads libdw with the program (libraries/CMakeLists.txt).
+#ifdef VENDREL_LIBDW_LOADED_WITH_PROGRAM
+constexpr bool kLibDwLoadedAtStart = true;
+#else
+constexpr bool kLibDwLoadedAtStart = false;
+#endif
+
+}  // namespace
+
 class TestCheckLibraries : public QObject {
     Q_OBJECT
 
@@ -40,7 +51,7 @@ void TestCheckLibraries::neitherIsLoadedBeforeTheFirstCheck()
     // The program's own libraries are mapped by now; these two are not.
     QVERIFY(LibraryLoaded("libQt6Core"));
     QVERIFY(!LibraryLoaded("libcapstone"));
-    QVERIFY(!LibraryLoaded("libdw"));
+    QCOMPARE(LibraryLoaded("libdw"), kLibDwLoadedAtStart);
 }
 
 void TestCheckLibraries::aCodeWithoutFindingsLoadsTheDecoderAlone()
@@ -48,7 +59,7 @@ void TestCheckLibraries::aCodeWithoutFindingsLoadsTheDecoderAlone()
     QCOMPARE(Check(".arm\nmov r0, r1\nbx lr\n"), std::vector<std::string>());
     QVERIFY(LibraryLoaded("libcapstone"));
     // No finding to put on a line: no line information read.
-    QVERIFY(!LibraryLoaded("libdw"));
+    QCOMPARE(LibraryLoaded("libdw"), kLibDwLoadedAtStart);
 }
 
 void TestCheckLibraries::findingsOnTheirLinesOnceLibdwIsLoaded()

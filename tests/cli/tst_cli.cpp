@@ -369,21 +369,28 @@ void TestCli::helpAndVersion()
 
 // Files named like the libraries it loads, in the folder it is started from,
 // are not libraries to it: a compile that loads them all (the checks open the
-// disassembler's library) still lists the code.
+// disassembler's library) still lists the code, by the quick path and by the
+// full front end (standard input), whose own library is no file of that
+// folder either.
 void TestCli::librariesComeFromTheSystemOnly()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    for (const char* name : {"libQt6Core.so.6", "libcapstone.so.4", "libdw.so.1", "libelf.so.1", "libc.so.6"})
+    for (const char* name : {"libQt6Core.so.6", "libcapstone.so.4", "libdw.so.1", "libelf.so.1", "libc.so.6",
+                             "libvendrel-cli-full.so"})
         QVERIFY(WriteFile(folder.filePath(QString::fromLatin1(name)), "not a library\n"));
     QVERIFY(WriteFile(folder.filePath(QStringLiteral("good.s")), "mov r0, #1\nbx lr\n"));
 
-    const TCliResult result =
-        RunCliProcess(QStringLiteral(VENDREL_CLI_PATH), {QStringLiteral("good.s")}, folder.path(), {}, {});
-    QVERIFY(result.finished);
-    QCOMPARE(result.err, QByteArray());
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, Run({QStringLiteral("good.s")}).out);
+    const QByteArray expected = Run({QStringLiteral("good.s")}).out;
+    QVERIFY(!expected.isEmpty());
+    for (const QStringList& arguments : {QStringList{QStringLiteral("good.s")}, QStringList{QStringLiteral("-")}}) {
+        const TCliResult result = RunCliProcess(QStringLiteral(VENDREL_CLI_PATH), arguments, folder.path(),
+                                                "mov r0, #1\nbx lr\n", {});
+        QVERIFY(result.finished);
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, expected);
+    }
 }
 
 void TestCli::bytesReachTheAssembler_data()
