@@ -72,6 +72,7 @@ private slots:
     void failedCompileNamesTheFile();
     void qtLoadedOnlyWhenNeeded_data();
     void qtLoadedOnlyWhenNeeded();
+    void withoutItsLibraryItSaysSo();
 
 private:
     TCliResult Run(const QStringList& arguments, const QByteArray& input = {}, const TProcessSetUp& setUp = {});
@@ -634,6 +635,31 @@ void TestCli::qtLoadedOnlyWhenNeeded()
     }
     QVERIFY(loaded.contains("libstdc++"));
     QCOMPARE(loaded.contains("libQt6Core"), qtLoaded);
+}
+
+// The program copied somewhere without its full front end's library: a plain
+// compile still works; a run that needs the library says which file it could
+// not load, and fails.
+void TestCli::withoutItsLibraryItSaysSo()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath(QStringLiteral("vendrel-cli"));
+    QVERIFY(QFile::copy(QStringLiteral(VENDREL_CLI_PATH), program));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("good.s")), "mov r0, #1\nbx lr\n"));
+
+    const TCliResult plain = RunCliProcess(program, {QStringLiteral("good.s")}, folder.path(), {}, {});
+    QVERIFY(plain.finished);
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(plain.out, Run({QStringLiteral("good.s")}).out);
+
+    const TCliResult help = RunCliProcess(program, {QStringLiteral("--help")}, folder.path(), {}, {});
+    QVERIFY(help.finished);
+    QCOMPARE(help.exitCode, 2);
+    QCOMPARE(help.out, QByteArray());
+    QVERIFY2(help.err.startsWith("vendrel-cli: cannot load " + QFile::encodeName(folder.path()) + "/"),
+             help.err.constData());
+    QVERIFY(help.err.contains("libvendrel-cli-full.so"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
