@@ -242,13 +242,7 @@ void TCompilePipeline::SetImageSizeLimit(qint64 bytes)
 
 TToolLimits TCompilePipeline::ToolLimits() const
 {
-    TToolLimits limits = m_toolLimits;
-    // Room for the image and the object around it.
-    const std::uint64_t imageNeeds =
-        2 * static_cast<std::uint64_t>(std::max<qint64>(m_imageSizeLimit, 0)) + 1024 * 1024;
-    if (limits.FileSizeBytes != 0)
-        limits.FileSizeBytes = std::max(limits.FileSizeBytes, imageNeeds);
-    return limits;
+    return WithRoomForImage(m_toolLimits, m_imageSizeLimit);
 }
 
 QString TCompilePipeline::WorkDirectory() const

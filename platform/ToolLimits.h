@@ -16,6 +16,18 @@ struct TToolLimits {
     bool operator==(const TToolLimits&) const = default;
 };
 
+// `limits` with room in the file size limit for an image of up to
+// `imageSizeLimit` bytes and the object around it (an unlimited size stays
+// so). The same on every system.
+inline TToolLimits WithRoomForImage(TToolLimits limits, std::int64_t imageSizeLimit)
+{
+    const std::uint64_t imageNeeds =
+        2 * static_cast<std::uint64_t>(imageSizeLimit > 0 ? imageSizeLimit : 0) + 1024 * 1024;
+    if (limits.FileSizeBytes != 0 && limits.FileSizeBytes < imageNeeds)
+        limits.FileSizeBytes = imageNeeds;
+    return limits;
+}
+
 // Applies `limits` to the calling process (async-signal-safe: for the child
 // between fork and exec). A limit of 0 is left as it is.
 void ApplyToolLimits(const TToolLimits& limits);

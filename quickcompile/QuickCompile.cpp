@@ -9,6 +9,7 @@
 #include "placement/Placement.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ToolFiles.h"
+#include "platform/ToolLimits.h"
 #include "platform/ToolRun.h"
 #include "platform/WorkDirectory.h"
 #include "toolimages/ToolImages.h"
@@ -165,17 +166,6 @@ bool WriteSource(const TWorkDirectory& work, const std::string& text)
     return fd.IsValid() && WriteWhole(fd.Get(), source.data(), source.size());
 }
 
-// The tool limits of a compile whose image may be `imageLimit` bytes: room for
-// the image and the object around it.
-TToolLimits LimitsFor(std::int64_t imageLimit)
-{
-    TToolLimits limits;
-    const std::uint64_t imageNeeds = 2 * static_cast<std::uint64_t>(imageLimit) + 1024 * 1024;
-    if (limits.FileSizeBytes != 0 && limits.FileSizeBytes < imageNeeds)
-        limits.FileSizeBytes = imageNeeds;
-    return limits;
-}
-
 // What runs beside the main thread: the assembler's in-memory image first,
 // then the checks' libraries and the sweep of what killed instances left,
 // while the assembler runs.
@@ -214,10 +204,9 @@ private:
 // Writes all of `bytes`; on a failure after part of them, says why as the full
 // front end does and gives its exit status. Nothing written: nothing, so that
 // the full front end meets the failure itself.
-std::optional<int> WriteListing(int outputFd, const std::string& bytes, bool& nothingWritten)
+std::optional<int> WriteListing(int outputFd, const std::string& bytes)
 {
     std::size_t written = 0;
-    nothingWritten = true;
     while (written < bytes.size()) {
         const ssize_t now = ::write(outputFd, bytes.data() + written, bytes.size() - written);
         if (now < 0 && errno == EINTR)
@@ -232,7 +221,6 @@ std::optional<int> WriteListing(int outputFd, const std::string& bytes, bool& no
             return 2;
         }
         written += static_cast<std::size_t>(now);
-        nothingWritten = false;
     }
     return 0;
 }
@@ -281,7 +269,7 @@ std::optional<int> RunQuickCompile(const TQuickRequest& request, int outputFd)
     TChildSetup setup;
     setup.WorkingDirectoryFd = work->Fd();
     setup.ExecutableFd = assemblerFd.Get();
-    setup.Limits = LimitsFor(request.MaxSize);
+    setup.Limits = WithRoomForImage(TToolLimits(), request.MaxSize);
     setup.Argv.emplace_back(kAssemblerName);
     for (const char* option : kCheckAssemblerOptions)
         setup.Argv.emplace_back(option);
@@ -344,6 +332,5 @@ std::optional<int> RunQuickCompile(const TQuickRequest& request, int outputFd)
         lines += '\n';
         listing = std::move(lines);
     }
-    bool nothingWritten = true;
-    return WriteListing(outputFd, listing, nothingWritten);
+    return WriteListing(outputFd, listing);
 }
