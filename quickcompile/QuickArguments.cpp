@@ -1,7 +1,6 @@
 #include "quickcompile/QuickArguments.h"
 
 #include "listing/CodeStyleNames.h"
-#include "listing/InputLimits.h"
 
 #include <string_view>
 
@@ -26,7 +25,6 @@ std::optional<std::int64_t> SizeOf(std::string_view text)
 std::optional<TQuickRequest> RecogniseQuickCompile(int argc, const char* const* argv)
 {
     TQuickRequest request;
-    request.MaxSize = kDefaultImageSizeLimit;
     bool styleGiven = false;
     bool sizeGiven = false;
     bool fileGiven = false;

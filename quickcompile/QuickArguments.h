@@ -7,6 +7,7 @@
 // front end's, which also says what is wrong with a command line.
 
 #include "listing/CodeListing.h"
+#include "listing/InputLimits.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@
 struct TQuickRequest {
     std::string File;  // as the system gave it
     TCodeStyle Style = csArdsStandard;
-    std::int64_t MaxSize;
+    std::int64_t MaxSize = kDefaultImageSizeLimit;
     bool Raw = false;
     bool Strict = false;
 };
