@@ -4,6 +4,7 @@
 #include "cli/CliWindowState.h"
 #include "cli/LocalBytes.h"
 #include "disasm/ListingDisassembler.h"
+#include "listing/SourceFrame.h"
 #include "pipeline/AssemblerLines.h"
 #include "pipeline/CompilePipeline.h"
 #include "listing/InputLimits.h"
@@ -28,13 +29,6 @@
 namespace {
 
 const QString kStandardInputName = QStringLiteral("-");
-
-QString NormaliseLineEnds(QString text)
-{
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 // The whole of `device`, or nothing when it holds more than kMaxInputSize
 // bytes: then no more than one byte past the limit is read.
@@ -111,7 +105,8 @@ std::optional<QString> CompileCliInput(TCompilePipeline& pipeline, TCliWindowSta
     if (name != kStandardInputName)
         includeDirectories.prepend(QFileInfo(name).absolutePath());
     pipeline.SetIncludeDirectories(includeDirectories);
-    const QString source = NormaliseLineEnds(QString::fromLatin1(bytes));
+    const std::string lines = NormaliseLineEnds(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const QString source = QString::fromLatin1(lines.data(), static_cast<qsizetype>(lines.size()));
     state.SetSourceText(source);
     state.SetSourceName(name, LineCountOf(source));
     state.SetOutputText(QString());

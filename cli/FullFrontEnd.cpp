@@ -10,7 +10,7 @@
 
 namespace {
 
-using TCliMain = int (*)(int, char**, bool);
+using TCliMain = decltype(&VendrelCliMain);
 
 bool IsFile(const std::string& path)
 {

@@ -64,23 +64,6 @@ std::optional<std::string> ReadWholeFile(const std::string& name)
     }
 }
 
-// "\r\n" and a lone "\r" become "\n", as the full front end reads a file.
-std::string WithNewlines(const std::string& bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += bytes[i];
-        }
-    }
-    return text;
-}
-
 // Each byte as the character it is in Latin-1, in UTF-8: the text the full
 // front end reads the placement settings from.
 std::string Latin1AsUtf8(const std::string& bytes)
@@ -240,7 +223,7 @@ std::optional<int> RunQuickCompile(const TQuickRequest& request, int outputFd)
     const std::optional<std::string> bytes = ReadWholeFile(request.File);
     if (!bytes)
         return std::nullopt;
-    const std::string text = WithNewlines(*bytes);
+    const std::string text = NormaliseLineEnds(*bytes);
     if (HasPlacementSettings(text))
         return std::nullopt;
     const std::optional<std::vector<std::string>> folders = IncludeFolders(request.File);
