@@ -36,14 +36,51 @@ QString RestOfLine(const QByteArray& bytes, qsizetype at, qsizetype end)
     return TextOf(bytes, at, end);
 }
 
-QByteArray CodeText(const QString& name, const QString& note, bool enabled, const std::vector<std::uint32_t>& words,
-                    const QByteArray& lineBreak)
+QByteArray WordLines(const std::vector<std::uint32_t>& words, const QByteArray& lineBreak)
 {
-    QByteArray text = "CODE " + QByteArray(enabled ? "1 " : "0 ") + name.toUtf8() + lineBreak;
-    if (!note.isEmpty())
-        text += "DESC " + note.toUtf8() + lineBreak;
+    QByteArray text;
     for (std::size_t i = 0; i + 1 < words.size(); i += 2)
         text += HexWord(words[i]) + ' ' + HexWord(words[i + 1]) + lineBreak;
+    return text;
+}
+
+// A new code, on.
+QByteArray NewCodeText(const QString& name, const std::vector<std::uint32_t>& words, const QByteArray& lineBreak)
+{
+    return "CODE 1 " + name.toUtf8() + lineBreak + WordLines(words, lineBreak);
+}
+
+// `old`'s entry with new words: its CODE line (the on/off number as written),
+// its notes, comments and blank lines stay as they are, and the new words take
+// the place of the first of its word lines.
+QByteArray EntryWithWords(const QByteArray& bytes, const TCheatCode& old, const std::vector<std::uint32_t>& words,
+                          const QByteArray& lineBreak)
+{
+    const QByteArray entry = bytes.mid(old.Begin, old.End - old.Begin);
+    const QByteArray newWords = WordLines(words, lineBreak);
+    QByteArray text;
+    bool placed = false;
+    bool codeLine = true;
+    for (const TTextLine& line : SplitTextLines(entry)) {
+        const qsizetype at = SkipBlanks(entry, line.Begin, line.ContentEnd);
+        const bool wordLine = !codeLine && at != line.ContentEnd && entry.at(at) != '#' &&
+                              !KeywordAt(entry, at, line.ContentEnd, "DESC");
+        codeLine = false;
+        if (!wordLine) {
+            text += entry.mid(line.Begin, line.End - line.Begin);
+        } else if (!placed) {
+            text += newWords;
+            placed = true;
+        }
+    }
+    if (!placed) {
+        if (!text.endsWith('\n'))
+            text += lineBreak;
+        text += newWords;
+    }
+    // A last line without a line break keeps having none.
+    if (old.End == bytes.size() && !bytes.endsWith('\n') && text.endsWith(lineBreak))
+        text.chop(lineBreak.size());
     return text;
 }
 
@@ -174,16 +211,12 @@ TCheatPutResult PutMchCode(const TCheatFile& file, const TCheatCodeRequest& requ
     const TCheatGame& game = file.Games.front();
     TCheatPutResult result;
     if (const TCheatCode* old = FindCode(game, request.Folder, request.Name)) {
-        const QByteArray text = CodeText(request.Name, old->Note, old->Enabled, request.Words, lineBreak);
-        // A last line without a line break keeps having none.
-        QByteArray replacement = text;
-        if (old->End == bytes.size() && !bytes.endsWith('\n'))
-            replacement.chop(lineBreak.size());
-        result.Bytes = TCheatBytes(Spliced(bytes, old->Begin, old->End, replacement));
+        result.Bytes =
+            TCheatBytes(Spliced(bytes, old->Begin, old->End, EntryWithWords(bytes, *old, request.Words, lineBreak)));
         result.Replaced = true;
         return result;
     }
-    const QByteArray code = CodeText(request.Name, QString(), true, request.Words, lineBreak);
+    const QByteArray code = NewCodeText(request.Name, request.Words, lineBreak);
     qsizetype at = -1;
     QByteArray text;
     if (request.Folder.isEmpty() && game.TopInsertAt >= 0) {

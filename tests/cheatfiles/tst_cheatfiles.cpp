@@ -151,6 +151,8 @@ private slots:
     void addingKeepsEveryOtherByte();
     void addThenReplace_data();
     void addThenReplace();
+    void replacedMchCodeKeepsAllButItsWords_data();
+    void replacedMchCodeKeepsAllButItsWords();
     void rewritingACodeUnchangedKeepsTheBytes_data();
     void rewritingACodeUnchangedKeepsTheBytes();
     void brokenFilesAreRefusedAndLeftUntouched_data();
@@ -462,6 +464,43 @@ void TestCheatFiles::addThenReplace()
         expected.replace(at, oldEnd - at, entry);
         QCOMPARE(replaced, expected);
     }
+}
+
+void TestCheatFiles::replacedMchCodeKeepsAllButItsWords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("an on number other than 1, a note, comments between the words")
+        << QByteArray("ROOT\n\nCODE 2 Mine\nDESC hold L\n# first half\n02000000 000003E7\n# second half\n"
+                      "02000004 00000001\n\nCODE 0 Other\n02000008 00000002\n")
+        << QByteArray("ROOT\n\nCODE 2 Mine\nDESC hold L\n# first half\n023FE074 012FFF11\nE0000000 00000008\n"
+                      "# second half\n\nCODE 0 Other\n02000008 00000002\n");
+    QTest::newRow("a note after the words")
+        << QByteArray("ROOT\nCODE 1 Mine\n02000000 000003E7\nDESC after\n")
+        << QByteArray("ROOT\nCODE 1 Mine\n023FE074 012FFF11\nE0000000 00000008\nDESC after\n");
+    QTest::newRow("blanks as written, lower-case words, CRLF")
+        << QByteArray("ROOT\r\n  CODE  1   Mine\r\n\t02000000 000003e7\r\n")
+        << QByteArray("ROOT\r\n  CODE  1   Mine\r\n023FE074 012FFF11\r\nE0000000 00000008\r\n");
+    QTest::newRow("the last line without a line break")
+        << QByteArray("ROOT\nCODE 0 Mine\n02000000 000003E7")
+        << QByteArray("ROOT\nCODE 0 Mine\n023FE074 012FFF11\nE0000000 00000008");
+    QTest::newRow("no words yet, a note as the last line without a line break")
+        << QByteArray("ROOT\nCODE 1 Mine\nDESC empty") << QByteArray("ROOT\nCODE 1 Mine\nDESC empty\n023FE074 012FFF11\nE0000000 00000008");
+}
+
+void TestCheatFiles::replacedMchCodeKeepsAllButItsWords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, expected);
+    const TCheatCodeRequest request = Request(QString(), QStringLiteral("Mine"), kMoonJump);
+    const TCheatPutResult put = PutCheatCode(Read(bytes), request);
+    QVERIFY(put.Replaced);
+    QVERIFY(put.Bytes);
+    QCOMPARE(put.Bytes->Joined(), expected);
+    const TCheatFile after = Read(expected);
+    QCOMPARE(after.Games.size(), std::size_t(1));
+    QCOMPARE(after.Games.front().Codes.front().Name, QStringLiteral("Mine"));
+    QVERIFY(after.Games.front().Codes.front().Words == kMoonJump);
 }
 
 void TestCheatFiles::rewritingACodeUnchangedKeepsTheBytes_data()
