@@ -605,7 +605,8 @@ void TestCli::qtLoadedOnlyWhenNeeded_data()
 }
 
 // The dynamic loader's own record (glibc's LD_DEBUG) of the libraries the
-// program loaded: QtCore only for the runs the full front end makes.
+// program loaded: QtCore only for the runs the full front end makes, and the
+// system's C++ runtime, where the program has its own, only with Qt.
 void TestCli::qtLoadedOnlyWhenNeeded()
 {
     QFETCH(QStringList, arguments);
@@ -633,8 +634,13 @@ void TestCli::qtLoadedOnlyWhenNeeded()
         QVERIFY(file.open(QIODevice::ReadOnly));
         loaded += file.readAll();
     }
-    QVERIFY(loaded.contains("libstdc++"));
+    QVERIFY(loaded.contains("libc.so"));
     QCOMPARE(loaded.contains("libQt6Core"), qtLoaded);
+#ifdef VENDREL_CLI_OWN_CXX_RUNTIME
+    QCOMPARE(loaded.contains("libstdc++"), qtLoaded);
+#else
+    QVERIFY(loaded.contains("libstdc++"));
+#endif
 }
 
 // The program copied somewhere without its full front end's library: a plain
