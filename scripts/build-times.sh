@@ -2,7 +2,7 @@
 # How long the builds of the README's two commands take from a fresh clone,
 # set-up aside, against their targets:
 #   run.sh's build   the window and vendrel-cli   target 180 s
-#   test.sh's build  everything                   target 300 s
+#   test.sh's build  the programs and the suites  target 300 s
 # Each is timed in a fresh clone of the committed HEAD, in a build folder of
 # its own, with nothing cached (no ccache). With --against REV the same two
 # builds of REV are timed in the same run, in turns with HEAD's, and each
@@ -75,5 +75,5 @@ report() {
     echo "$line"
 }
 report "run.sh build" 180 --programs
-report "test.sh build" 300
+report "test.sh build" 300 --tests
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,7 +1,7 @@
 // The scripts behind the README's two commands, run as real processes: which
-// packages each set holds, and what run.sh configures and builds. For run.sh,
-// cmake and dpkg-query are stand-ins that write down how they were called;
-// what run.sh configures is then handed to the real cmake.
+// packages each set holds, and what run.sh and test.sh configure and build.
+// There cmake, ctest and dpkg-query are stand-ins that write down how they
+// were called; what run.sh configures is then handed to the real cmake.
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +48,41 @@ bool WriteExecutable(const QString& path, const QByteArray& text)
            && file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
+// Stand-ins for `programs` in a folder of `dir`, each writing its call as a
+// line of the folder's calls.log: its name, then its arguments. dpkg-query
+// also says that every package is installed. The environment returned puts
+// them first on PATH.
+QProcessEnvironment WithStubs(const QTemporaryDir& dir, const QStringList& programs)
+{
+    const QString stubs = dir.filePath(QStringLiteral("stubs"));
+    QDir().mkpath(stubs);
+    for (const QString& program : programs) {
+        QByteArray text = "#!/bin/sh\necho \"" + program.toLocal8Bit() + " $*\" >> \"$VENDREL_STUB_LOG\"\n";
+        if (program == u"dpkg-query")
+            text += "printf installed\n";
+        WriteExecutable(QDir(stubs).filePath(program), text);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), stubs + u':' + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("VENDREL_STUB_LOG"), dir.filePath(QStringLiteral("calls.log")));
+    return environment;
+}
+
+// The arguments of each call to `program` that a stand-in wrote down.
+QStringList StubCalls(const QTemporaryDir& dir, const QString& program)
+{
+    QFile file(dir.filePath(QStringLiteral("calls.log")));
+    QStringList calls;
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    const QString prefix = program + u' ';
+    for (const QString& call : Lines(QString::fromLocal8Bit(file.readAll()))) {
+        if (call.startsWith(prefix))
+            calls << call.mid(prefix.size());
+    }
+    return calls;
+}
+
 // What building and running the window and vendrel-cli need, and what only
 // the tests and benchmarks need.
 const QStringList kRunPackages = {"qt6-base-dev",    "binutils-arm-none-eabi", "fonts-liberation", "libxcb1-dev",
@@ -69,6 +104,7 @@ private slots:
     void rejectsBadArguments_data();
     void rejectsBadArguments();
     void runBuildsOnlyThePrograms();
+    void testBuildsTheProgramsAndSuitesOnly();
 };
 
 void TestScripts::packageSets_data()
@@ -151,18 +187,7 @@ void TestScripts::runBuildsOnlyThePrograms()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString stubs = dir.filePath(QStringLiteral("stubs"));
-    QVERIFY(QDir().mkpath(stubs));
-    const QString log = dir.filePath(QStringLiteral("calls.log"));
-    // Each call on one line: the program's name, then its arguments.
-    QVERIFY(WriteExecutable(QDir(stubs).filePath(QStringLiteral("cmake")),
-                            "#!/bin/sh\necho \"cmake $*\" >> \"$VENDREL_STUB_LOG\"\n"));
-    QVERIFY(WriteExecutable(QDir(stubs).filePath(QStringLiteral("dpkg-query")),
-                            "#!/bin/sh\necho \"dpkg-query $*\" >> \"$VENDREL_STUB_LOG\"\nprintf installed\n"));
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), stubs + u':' + environment.value(QStringLiteral("PATH")));
-    environment.insert(QStringLiteral("VENDREL_STUB_LOG"), log);
+    QProcessEnvironment environment = WithStubs(dir, {"cmake", "dpkg-query"});
     environment.insert(QStringLiteral("VENDREL_RUN_BUILD_DIR"), dir.filePath(QStringLiteral("build-run")));
     // No display: run.sh stops after the build and says so.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -173,24 +198,14 @@ void TestScripts::runBuildsOnlyThePrograms()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.startsWith(QStringLiteral("run: no display")), qPrintable(run.err));
 
-    QFile file(log);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList calls = Lines(QString::fromLocal8Bit(file.readAll()));
-
     // Only the run set is looked for.
     QStringList queried;
-    for (const QString& call : calls) {
-        if (call.startsWith(QStringLiteral("dpkg-query ")))
-            queried << call.section(u' ', -1);
-    }
+    for (const QString& call : StubCalls(dir, QStringLiteral("dpkg-query")))
+        queried << call.section(u' ', -1);
     QCOMPARE(QSet<QString>(queried.cbegin(), queried.cend()),
              QSet<QString>(kRunPackages.cbegin(), kRunPackages.cend()));
 
-    QStringList cmakeCalls;
-    for (const QString& call : calls) {
-        if (call.startsWith(QStringLiteral("cmake ")))
-            cmakeCalls << call.mid(6);
-    }
+    const QStringList cmakeCalls = StubCalls(dir, QStringLiteral("cmake"));
     QCOMPARE(cmakeCalls.size(), 2);
     const QStringList configure = cmakeCalls[0].split(u' ', Qt::SkipEmptyParts);
     QVERIFY2(configure.contains(QStringLiteral("-DVENDREL_BUILD_TESTS=OFF")), qPrintable(cmakeCalls[0]));
@@ -224,6 +239,40 @@ void TestScripts::runBuildsOnlyThePrograms()
         QVERIFY2(!target.startsWith(QStringLiteral("... tst_")), qPrintable(target));
         QVERIFY2(!target.startsWith(QStringLiteral("... bench_")), qPrintable(target));
     }
+}
+
+// test.sh builds the programs and the suites, not the benchmarks that no test
+// runs, and runs the suites of that same build, passing its own arguments on
+// to the configure step.
+void TestScripts::testBuildsTheProgramsAndSuitesOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment environment = WithStubs(dir, {"cmake", "ctest", "dpkg-query"});
+    const QString buildDir = dir.filePath(QStringLiteral("build-test"));
+    environment.insert(QStringLiteral("VENDREL_BUILD_DIR"), buildDir);
+
+    const TScriptRun run = RunScript(QStringLiteral("scripts/test.sh"), {"-DVENDREL_WARNINGS_AS_ERRORS=ON"}, environment);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    const QStringList cmakeCalls = StubCalls(dir, QStringLiteral("cmake"));
+    QCOMPARE(cmakeCalls.size(), 2);
+    const QStringList configure = cmakeCalls[0].split(u' ', Qt::SkipEmptyParts);
+    QVERIFY2(configure.contains(QStringLiteral("-DVENDREL_BUILD_TESTS=ON")), qPrintable(cmakeCalls[0]));
+    QVERIFY2(configure.contains(QStringLiteral("-DVENDREL_BUILD_BENCHMARKS=OFF")), qPrintable(cmakeCalls[0]));
+    QVERIFY2(!configure.contains(QStringLiteral("-DVENDREL_BUILD_BENCHMARKS=ON")), qPrintable(cmakeCalls[0]));
+    QVERIFY2(configure.contains(QStringLiteral("-DVENDREL_WARNINGS_AS_ERRORS=ON")), qPrintable(cmakeCalls[0]));
+    QCOMPARE(configure.at(configure.indexOf(QStringLiteral("-B")) + 1), buildDir);
+    // The whole configured build, no single target.
+    QVERIFY2(QRegularExpression(QStringLiteral("^--build \\S+ --parallel \\d+$")).match(cmakeCalls[1]).hasMatch(),
+             qPrintable(cmakeCalls[1]));
+    QVERIFY2(cmakeCalls[1].split(u' ').at(1) == buildDir, qPrintable(cmakeCalls[1]));
+
+    const QStringList ctestCalls = StubCalls(dir, QStringLiteral("ctest"));
+    QCOMPARE(ctestCalls.size(), 1);
+    const QStringList ctest = ctestCalls[0].split(u' ', Qt::SkipEmptyParts);
+    QCOMPARE(ctest.at(ctest.indexOf(QStringLiteral("--test-dir")) + 1), buildDir);
 }
 
 QTEST_GUILESS_MAIN(TestScripts)
