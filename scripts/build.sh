@@ -7,22 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${VENDREL_BUILD_DIR:-build}
+tests=ON
+benchmarks=ON
+targets=()
 case "${1:-}" in
-    --programs)
-        shift
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-              -DVENDREL_BUILD_TESTS=OFF -DVENDREL_BUILD_BENCHMARKS=OFF "$@" >/dev/null
-        cmake --build "$build_dir" --parallel "$(nproc)" --target vendrel vendrel-cli
-        ;;
-    --tests)
-        shift
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-              -DVENDREL_BUILD_TESTS=ON -DVENDREL_BUILD_BENCHMARKS=OFF "$@" >/dev/null
-        cmake --build "$build_dir" --parallel "$(nproc)"
-        ;;
-    *)
-        cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-              -DVENDREL_BUILD_TESTS=ON -DVENDREL_BUILD_BENCHMARKS=ON "$@" >/dev/null
-        cmake --build "$build_dir" --parallel "$(nproc)"
-        ;;
+    --programs) shift; tests=OFF; benchmarks=OFF; targets=(--target vendrel vendrel-cli) ;;
+    --tests) shift; benchmarks=OFF ;;
 esac
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVENDREL_BUILD_TESTS=$tests -DVENDREL_BUILD_BENCHMARKS=$benchmarks "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

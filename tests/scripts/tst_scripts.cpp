@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QString kSourceDir = QStringLiteral(VENDREL_SOURCE_DIR);
@@ -51,16 +53,18 @@ bool WriteExecutable(const QString& path, const QByteArray& text)
 // Stand-ins for `programs` in a folder of `dir`, each writing its call as a
 // line of the folder's calls.log: its name, then its arguments. dpkg-query
 // also says that every package is installed. The environment returned puts
-// them first on PATH.
-QProcessEnvironment WithStubs(const QTemporaryDir& dir, const QStringList& programs)
+// them first on PATH; nothing when a stand-in could not be written.
+std::optional<QProcessEnvironment> WithStubs(const QTemporaryDir& dir, const QStringList& programs)
 {
     const QString stubs = dir.filePath(QStringLiteral("stubs"));
-    QDir().mkpath(stubs);
+    if (!QDir().mkpath(stubs))
+        return std::nullopt;
     for (const QString& program : programs) {
         QByteArray text = "#!/bin/sh\necho \"" + program.toLocal8Bit() + " $*\" >> \"$VENDREL_STUB_LOG\"\n";
         if (program == u"dpkg-query")
             text += "printf installed\n";
-        WriteExecutable(QDir(stubs).filePath(program), text);
+        if (!WriteExecutable(QDir(stubs).filePath(program), text))
+            return std::nullopt;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), stubs + u':' + environment.value(QStringLiteral("PATH")));
@@ -187,7 +191,9 @@ void TestScripts::runBuildsOnlyThePrograms()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcessEnvironment environment = WithStubs(dir, {"cmake", "dpkg-query"});
+    std::optional<QProcessEnvironment> stubbed = WithStubs(dir, {"cmake", "dpkg-query"});
+    QVERIFY(stubbed);
+    QProcessEnvironment environment = *stubbed;
     environment.insert(QStringLiteral("VENDREL_RUN_BUILD_DIR"), dir.filePath(QStringLiteral("build-run")));
     // No display: run.sh stops after the build and says so.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -248,7 +254,9 @@ void TestScripts::testBuildsTheProgramsAndSuitesOnly()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QProcessEnvironment environment = WithStubs(dir, {"cmake", "ctest", "dpkg-query"});
+    std::optional<QProcessEnvironment> stubbed = WithStubs(dir, {"cmake", "ctest", "dpkg-query"});
+    QVERIFY(stubbed);
+    QProcessEnvironment environment = *stubbed;
     const QString buildDir = dir.filePath(QStringLiteral("build-test"));
     environment.insert(QStringLiteral("VENDREL_BUILD_DIR"), buildDir);
 
